@@ -1,0 +1,37 @@
+# Drives CMake; all real build logic lives in CMakeLists.txt and CMakePresets.json.
+PRESET  ?= release
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all build packages check demo install clean format tidy
+
+all: build
+
+build:
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET)
+
+packages:
+	bash tools/ensure-packages.sh
+
+check: packages
+	$(MAKE) build PRESET=release
+	ctest --preset release
+	$(MAKE) build PRESET=asan
+	ctest --preset asan
+
+demo: packages
+	$(MAKE) build PRESET=release
+	bash demo/run.sh build/release
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)"
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+tidy: build
+	git ls-files '*.cpp' | xargs clang-tidy -p build/$(PRESET) --quiet
+
+clean:
+	rm -rf build

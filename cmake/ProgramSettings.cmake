@@ -1,0 +1,31 @@
+# Build settings shared by the three programs.
+
+option(BRINDLE_BUILD_TESTS "Build the test suite" ON)
+option(BRINDLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# Where message catalogues live; distributions that install elsewhere set this.
+set(BRINDLE_LOCALE_DIR "/usr/share/locale" CACHE STRING "Message catalogue base directory")
+
+# Built-in directory of charset.alias: the platform's library directory for the target.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(_brindle_libdir "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}")
+else()
+  set(_brindle_libdir "/usr/lib")
+endif()
+set(BRINDLE_CHARSET_ALIAS_DIR "${_brindle_libdir}" CACHE STRING "Built-in directory of charset.alias")
+
+add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+
+if(BRINDLE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Programs depend at run time on libc (and their named libraries) only:
+# libstdc++ and libgcc go in statically. Sanitizer runtimes need them shared.
+function(brindle_program target)
+  if(NOT BRINDLE_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

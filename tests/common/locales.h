@@ -1,0 +1,19 @@
+#pragma once
+// Real locales (localedef) and real message catalogues (msgfmt) for tests.
+
+#include <string>
+
+namespace testing_support {
+
+// The directory to put in LOCPATH; locales built by build_locale live there.
+std::string locale_path();
+
+// Builds locale `name` (for example "de_DE.UTF-8") from the source `input` ("de_DE")
+// and the character map `charmap` ("UTF-8") once per build tree; safe across
+// concurrently running tests. Fails the test when localedef cannot build it.
+void build_locale(const std::string& name, const std::string& input, const std::string& charmap);
+
+// Compiles a .po text with msgfmt into `mo_path`, creating its directory.
+void compile_catalogue(const std::string& po_text, const std::string& mo_path);
+
+}  // namespace testing_support
