@@ -25,7 +25,7 @@ endif()
 # libstdc++ and libgcc go in statically. Sanitizer runtimes need them shared.
 function(brindle_program target)
   if(NOT BRINDLE_SANITIZE)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
