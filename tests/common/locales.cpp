@@ -14,7 +14,9 @@ namespace testing_support {
 
 namespace {
 
-int shell(const std::string& command) { return std::system(command.c_str()); }
+int shell(const std::string& command) {
+    return std::system(command.c_str());
+}
 
 std::string shell_word(const std::string& s) {
     std::string r = "'";
@@ -29,7 +31,9 @@ std::string shell_word(const std::string& s) {
 
 }  // namespace
 
-std::string locale_path() { return TEST_LOCALE_CACHE; }
+std::string locale_path() {
+    return TEST_LOCALE_CACHE;
+}
 
 void build_locale(const std::string& name, const std::string& input, const std::string& charmap) {
     std::filesystem::create_directories(locale_path());

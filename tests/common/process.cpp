@@ -36,13 +36,17 @@ run_result run(const run_request& request) {
     args.push_back(request.argv0.value_or(request.program));
     args.insert(args.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     if (!request.empty_argument_vector) {
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
     }
     argv.push_back(nullptr);
     std::vector<std::string> env_copy = request.environment;
     std::vector<char*> envp;
-    for (auto& e : env_copy) envp.push_back(e.data());
+    envp.reserve(env_copy.size() + 1);
+    for (auto& e : env_copy)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = fork();
@@ -56,7 +60,8 @@ run_result run(const run_request& request) {
         dup2(err[1], 2);
         if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0)
             _exit(126);
-        if (request.in_child) request.in_child();
+        if (request.in_child)
+            request.in_child();
         execve(request.program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -79,15 +84,20 @@ run_result run(const run_request& request) {
         pollfd fds[3];
         int n = 0;
         int out_i = -1, err_i = -1, in_i = -1;
-        if (out_open) fds[out_i = n++] = {out[0], POLLIN, 0};
-        if (err_open) fds[err_i = n++] = {err[0], POLLIN, 0};
-        if (in_fd >= 0) fds[in_i = n++] = {in_fd, POLLOUT, 0};
+        if (out_open)
+            fds[out_i = n++] = {out[0], POLLIN, 0};
+        if (err_open)
+            fds[err_i = n++] = {err[0], POLLIN, 0};
+        if (in_fd >= 0)
+            fds[in_i = n++] = {in_fd, POLLOUT, 0};
         if (poll(fds, n, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         auto drain = [&](int i, int fd, std::string& into, bool& open) {
-            if (i < 0 || fds[i].revents == 0) return;
+            if (i < 0 || fds[i].revents == 0)
+                return;
             ssize_t r = read(fd, buf, sizeof buf);
             if (r > 0) {
                 into.append(buf, static_cast<size_t>(r));
@@ -100,8 +110,10 @@ run_result run(const run_request& request) {
         if (in_i >= 0 && fds[in_i].revents != 0) {
             ssize_t w = write(in_fd, request.standard_input.data() + written,
                               request.standard_input.size() - written);
-            if (w > 0) written += static_cast<size_t>(w);
-            if (w < 0 && errno != EINTR) written = request.standard_input.size();
+            if (w > 0)
+                written += static_cast<size_t>(w);
+            if (w < 0 && errno != EINTR)
+                written = request.standard_input.size();
             if (written == request.standard_input.size()) {
                 close(in_fd);
                 in_fd = -1;

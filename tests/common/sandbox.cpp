@@ -52,7 +52,8 @@ void write_file(const std::string& path, const std::string& content, mode_t mode
 
 std::optional<std::string> read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
-    if (!f) return std::nullopt;
+    if (!f)
+        return std::nullopt;
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
@@ -70,7 +71,8 @@ bool exists(const std::string& path) {
 
 int file_mode(const std::string& path) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return -1;
+    if (lstat(path.c_str(), &st) != 0)
+        return -1;
     return static_cast<int>(st.st_mode & 07777);
 }
 
