@@ -6,20 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 
-// libperl's headers are C written for many compilers; keep their noise out of our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wregister"
-#if defined(__clang__)
-#pragma GCC diagnostic ignored "-Wunknown-warning-option"
-#pragma GCC diagnostic ignored "-Wgnu-zero-variadic-macro-arguments"
-#pragma GCC diagnostic ignored "-Wc99-extensions"
-#pragma GCC diagnostic ignored "-Wvariadic-macros"
-#endif
 #include <EXTERN.h>
 #include <perl.h>
-#pragma GCC diagnostic pop
 
 // The loader's bootstrap is part of libperl but declared in none of its headers.
 EXTERN_C void boot_DynaLoader(pTHX_ CV* cv);
@@ -55,14 +43,16 @@ void reset_signal_handlers() {
 
     if (!PL_do_undump) {
         my_perl = perl_alloc();
-        if (my_perl == nullptr) std::exit(1);
+        if (my_perl == nullptr)
+            std::exit(1);
         perl_construct(my_perl);
         PL_perl_destruct_level = 0;
     }
     // END blocks then run during destruction even when the parse fails.
     PL_exit_flags |= PERL_EXIT_DESTRUCT_END;
 
-    if (perl_parse(my_perl, init_static_extensions, argc, argv, nullptr) == 0) perl_run(my_perl);
+    if (perl_parse(my_perl, init_static_extensions, argc, argv, nullptr) == 0)
+        perl_run(my_perl);
 
     reset_signal_handlers();
     const int status = perl_destruct(my_perl);
@@ -73,4 +63,6 @@ void reset_signal_handlers() {
 
 }  // namespace scripthost
 
-int main(int argc, char** argv, char** env) { scripthost::run_interpreter(argc, argv, env); }
+int main(int argc, char** argv, char** env) {
+    scripthost::run_interpreter(argc, argv, env);
+}
