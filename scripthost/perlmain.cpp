@@ -15,8 +15,8 @@ EXTERN_C void boot_DynaLoader(pTHX_ CV* cv);
 namespace scripthost {
 
 // The process's one interpreter. libperl's per-interpreter variables (PL_exit_flags and the
-// like) are macros that reach it by this name. A static so that a resumed dumped image
-// finds the handle it already held.
+// like) are macros that reach it by this name. Kept at namespace scope so that a resumed
+// dumped image finds the handle it already held.
 PerlInterpreter* my_perl = nullptr;
 
 // Handed to the parse: makes the dynamic loader's bootstrap callable so that every other
