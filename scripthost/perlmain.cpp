@@ -1,0 +1,68 @@
+// scripthost: runs the Perl interpreter library on its own command line and exits with the
+// interpreter's status. Everything the script sees and writes comes from libperl.
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include <EXTERN.h>
+#include <perl.h>
+
+// The loader's bootstrap is part of libperl but declared in none of its headers.
+EXTERN_C void boot_DynaLoader(pTHX_ CV* cv);
+
+namespace scripthost {
+
+// The process's one interpreter. libperl's per-interpreter variables (PL_exit_flags and the
+// like) are macros that reach it by this name. Kept at namespace scope so that a resumed
+// dumped image finds the handle it already held.
+PerlInterpreter* my_perl = nullptr;
+
+// Handed to the parse: makes the dynamic loader's bootstrap callable so that every other
+// extension can be loaded from its shared object.
+void init_static_extensions(pTHX) {
+    Perl_newXS(my_perl, "DynaLoader::boot_DynaLoader", boot_DynaLoader, "perlmain");
+}
+
+// Signals still routed to libperl's dispatcher would call into an interpreter that is being
+// torn down; give them back their default action. Ignored ones stay ignored.
+void reset_signal_handlers() {
+    for (int index = 1; PL_sig_name[index] != nullptr; ++index) {
+        const int signal_number = PL_sig_num[index];
+        if (Perl_rsignal_state(my_perl, signal_number) == PL_csighandlerp)
+            Perl_rsignal(my_perl, signal_number, reinterpret_cast<Sighandler_t>(SIG_DFL));
+    }
+}
+
+[[noreturn]] void run_interpreter(int argc, char** argv, char** env) {
+    PL_use_safe_putenv = false;
+    // libperl may replace any of the three; what it leaves is what the parse gets.
+    Perl_sys_init3(&argc, &argv, &env);
+    pthread_atfork(Perl_atfork_lock, Perl_atfork_unlock, Perl_atfork_unlock);
+
+    if (!PL_do_undump) {
+        my_perl = perl_alloc();
+        if (my_perl == nullptr)
+            std::exit(1);
+        perl_construct(my_perl);
+        PL_perl_destruct_level = 0;
+    }
+    // END blocks then run during destruction even when the parse fails.
+    PL_exit_flags |= PERL_EXIT_DESTRUCT_END;
+
+    if (perl_parse(my_perl, init_static_extensions, argc, argv, nullptr) == 0)
+        perl_run(my_perl);
+
+    reset_signal_handlers();
+    const int status = perl_destruct(my_perl);
+    perl_free(my_perl);
+    Perl_sys_term();
+    std::exit(status);
+}
+
+}  // namespace scripthost
+
+int main(int argc, char** argv, char** env) {
+    scripthost::run_interpreter(argc, argv, env);
+}

@@ -1,0 +1,70 @@
+// Before teardown, signals caught through the interpreter go back to their default action;
+// ignored ones stay ignored.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+#include <string>
+
+#include "scripthost/scripthost_run.h"
+
+namespace {
+
+struct teardown_signal {
+    const char* name;
+    const char* setup;  // run in the script's body
+    const char* sent;   // signals the object destroyed at global destruction sends itself
+    int killed_by;      // 0: the process survives and exits 0
+    const char* out;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const teardown_signal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const teardown_signal cases[] = {
+    {"caught_usr1_kills", "$SIG{USR1} = \\&caught;", "USR1", SIGUSR1, "caught USR1\nbody done\n"},
+    {"caught_term_kills", "$SIG{TERM} = \\&caught;", "TERM", SIGTERM, "caught TERM\nbody done\n"},
+    {"ignored_usr2_survives", "$SIG{USR2} = 'IGNORE';", "USR2", 0, "body done\nsent USR2\n"},
+    {"ignored_stays_while_caught_resets", "$SIG{USR2} = 'IGNORE'; $SIG{USR1} = \\&caught;",
+     "USR2 USR1", SIGUSR1, "caught USR1\nbody done\nsent USR2\n"},
+};
+
+class SignalReset : public testing::TestWithParam<teardown_signal> {};
+
+TEST_P(SignalReset, HappensBeforeGlobalDestruction) {
+    const teardown_signal& c = GetParam();
+    // The body proves that a caught signal reaches its handler while the script runs.
+    const std::string code = std::string(R"(
+        $| = 1;
+        sub caught { print "caught $_[0]\n" }
+        package Guard;
+        sub DESTROY {
+            print STDERR "phase ${^GLOBAL_PHASE}\n";
+            for my $signal (split ' ', $_[0]{sent}) { kill $signal => $$; print "sent $signal\n" }
+        }
+        package main;
+        )") + c.setup + R"(
+        kill $_ => $$ for grep { ref $SIG{$_} } qw(USR1 TERM);
+        our $guard = bless { sent => ')" +
+                             c.sent + R"(' }, 'Guard';
+        print "body done\n";
+    )";
+    const auto result = scripthost_tests::run({"-e", code});
+    if (c.killed_by != 0) {
+        EXPECT_TRUE(result.signalled) << "exit status " << result.exit_status;
+        EXPECT_EQ(result.signal, c.killed_by);
+    } else {
+        EXPECT_FALSE(result.signalled) << "signal " << result.signal;
+        EXPECT_EQ(result.exit_status, 0);
+    }
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "phase DESTRUCT\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalReset, testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
