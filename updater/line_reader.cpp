@@ -1,0 +1,31 @@
+#include "line_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace updater {
+
+file_handle open_for_reading(const std::string& path) {
+    return file_handle(std::fopen(path.c_str(), "re"));
+}
+
+line_reader::~line_reader() {
+    std::free(buffer);
+}
+
+bool line_reader::next(std::string_view& line) {
+    ssize_t length = getline(&buffer, &capacity, file);
+    if (length < 0)
+        return false;
+    std::string_view text(buffer, static_cast<std::size_t>(length));
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    // Every text of the updater is a C text: a NUL byte ends it.
+    auto nul = text.find('\0');
+    if (nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    line = text;
+    return true;
+}
+
+}  // namespace updater
