@@ -10,6 +10,8 @@ namespace updater {
 struct dir_assignment {
     std::string name;  // DESKTOP in XDG_DESKTOP_DIR; compared byte for byte
     std::string path;  // absolute when it begins with '/', else relative to the home directory
+
+    bool operator==(const dir_assignment&) const = default;
 };
 
 // In insertion order; names may repeat and lookups see the first.
