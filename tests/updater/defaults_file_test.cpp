@@ -44,9 +44,9 @@ TEST_F(DefaultsFile, OnlyTheFirstCopyIsReadInFileOrder) {
     std::string a = dir / "a", b = dir / "b";
     setenv("XDG_CONFIG_DIRS", (a + ":" + b).c_str(), 1);
     std::string long_value(3000, 'x');
-    testing_support::write_file(a + "/homeplaces.defaults",
-                                "# comment\nDOWNLOAD=Downloads\nDESKTOP=Desktop\nLONG=" +
-                                    long_value + "\nDESKTOP=Again\n");
+    testing_support::write_file(
+        a + "/homeplaces.defaults",
+        "# comment\nDOWNLOAD=Downloads\nDESKTOP=Desktop\nLONG=" + long_value + "\nDESKTOP=Again\n");
     testing_support::write_file(b + "/homeplaces.defaults", "MUSIC=Music\n");
     updater::read_defaults_file();
     const updater::assignment_list& d = state().default_assignments;

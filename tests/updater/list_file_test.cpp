@@ -14,7 +14,9 @@ using updater::state;
 using updater_testing::unit_test;
 using ListFile = unit_test;
 
-std::string header() { return std::string(updater::list_file_header); }
+std::string header() {
+    return std::string(updater::list_file_header);
+}
 
 TEST(ParseListLine, AcceptsTheWriterFormatAndItsLooserForms) {
     struct row {
@@ -66,7 +68,8 @@ TEST(FormatListLine, PrefixesRelativePathsAndEscapesShellSpecials) {
         {{"X", "a$b`c\\d\"e"}, "XDG_X_DIR=\"$HOME/a\\$b\\`c\\\\d\\\"e\"\n"},
         {{"X", "/a\nb 'c'"}, "XDG_X_DIR=\"/a\nb 'c'\"\n"},
     };
-    for (const row& r : rows) EXPECT_EQ(updater::format_list_line(r.assignment), r.line);
+    for (const row& r : rows)
+        EXPECT_EQ(updater::format_list_line(r.assignment), r.line);
 }
 
 TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
@@ -83,7 +86,8 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
     ASSERT_TRUE(updater::write_list_file());
 
     std::string expected = header();
-    for (const dir_assignment& a : written) expected += updater::format_list_line(a);
+    for (const dir_assignment& a : written)
+        expected += updater::format_list_line(a);
     EXPECT_EQ(testing_support::read_file(list_path()), expected);
     EXPECT_EQ(testing_support::file_mode(list_path()), 0600);
     EXPECT_EQ(testing_support::file_mode(config_home), 0700);

@@ -53,10 +53,15 @@ TEST_F(NameLocalisation, WithoutCatalogueOnlySeparatorRunsChange) {
         const char* path;
         const char* result;
     } rows[] = {
-        {"Documents/Work", "Documents/Work"}, {"a//b", "a/b"}, {"//srv///x/", "/srv/x/"},
-        {"/", "/"},          {"x//", "x/"},   {"Music", "Music"},
+        {"Documents/Work", "Documents/Work"},
+        {"a//b", "a/b"},
+        {"//srv///x/", "/srv/x/"},
+        {"/", "/"},
+        {"x//", "x/"},
+        {"Music", "Music"},
     };
-    for (const row& r : rows) EXPECT_EQ(updater::translate_default_path(r.path), r.result);
+    for (const row& r : rows)
+        EXPECT_EQ(updater::translate_default_path(r.path), r.result);
 }
 
 TEST_F(NameLocalisation, EachComponentIsTranslatedOnItsOwn) {
@@ -70,7 +75,8 @@ TEST_F(NameLocalisation, EachComponentIsTranslatedOnItsOwn) {
         {"Music", "Audio/Musik"},  // a translation's own '/' stays
         {"Work/Unknown", "Arbeit/Unknown"},
     };
-    for (const row& r : rows) EXPECT_EQ(updater::translate_default_path(r.path), r.result);
+    for (const row& r : rows)
+        EXPECT_EQ(updater::translate_default_path(r.path), r.result);
 }
 
 TEST_F(NameLocalisation, ConversionToTheFilenameEncoding) {
@@ -116,7 +122,8 @@ TEST(LocaleFileText, DropsTheCharacterSetAndWhatFollows) {
         {"sr_RS@latin", "sr_RS@latin"},
         {"de_DE.UTF-8@euro", "de_DE"},
     };
-    for (const row& r : rows) EXPECT_EQ(updater::locale_file_text(r.locale), r.text);
+    for (const row& r : rows)
+        EXPECT_EQ(updater::locale_file_text(r.locale), r.text);
 }
 
 TEST_F(LocaleFile, LocaleFileHoldsTheMessageLocaleWithoutNewline) {

@@ -30,14 +30,15 @@ struct Reconciliation : unit_test {
     }
     std::string paths() const {
         std::string all;
-        for (const auto& a : state().current_assignments) all += a.name + "=" + a.path + ";";
+        for (const auto& a : state().current_assignments)
+            all += a.name + "=" + a.path + ";";
         return all;
     }
 };
 
 TEST_F(Reconciliation, FreshAccountGetsEveryDefaultInOrder) {
-    auto o = reconcile({{"DESKTOP", "Desktop"}, {"DOWNLOAD", "Downloads"}, {"DOCS", "Doc//Work/"}},
-                       {});
+    auto o =
+        reconcile({{"DESKTOP", "Desktop"}, {"DOWNLOAD", "Downloads"}, {"DOCS", "Doc//Work/"}}, {});
     EXPECT_EQ(paths(), "DESKTOP=Desktop;DOWNLOAD=Downloads;DOCS=Doc/Work/;");
     EXPECT_TRUE(state().list_changed);
     EXPECT_TRUE(testing_support::is_directory(home + "/Desktop"));
@@ -77,8 +78,8 @@ TEST_F(Reconciliation, NothingToDoChangesNothing) {
 TEST_F(Reconciliation, UntranslatedNamesAreTakenOnlyWhenThatDirectoryExists) {
     testing_support::make_directories(home + "/Desktop");
     testing_support::make_directories(home + "/Templates");
-    auto o = reconcile({{"DESKTOP", "Bureau"}, {"TEMPLATES", "Modeles"}, {"PUBLICSHARE", "Pub"}},
-                       {});
+    auto o =
+        reconcile({{"DESKTOP", "Bureau"}, {"TEMPLATES", "Modeles"}, {"PUBLICSHARE", "Pub"}}, {});
     EXPECT_EQ(paths(), "DESKTOP=Desktop;TEMPLATES=Templates;PUBLICSHARE=Pub;");
     EXPECT_FALSE(testing_support::exists(home + "/Bureau"));
     EXPECT_TRUE(testing_support::is_directory(home + "/Pub"));

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,17 +46,20 @@ std::vector<std::string> sandbox_home::environment() const {
         "NSS_WRAPPER_PASSWD=" + passwd_file,
         "NSS_WRAPPER_GROUP=" + group_file,
         "XDG_CONFIG_DIRS=" + system_config,
-        "XDG_DATA_DIRS=" + data_dir,
+        "XDG_DATA_DIRS=" + data_dirs,
         "LOCPATH=" + testing_support::locale_path(),
     };
-    if (home_variable) env.push_back("HOME=" + *home_variable);
-    if (sanitized_build) env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    if (home_variable)
+        env.push_back("HOME=" + *home_variable);
+    if (sanitized_build)
+        env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
     env.insert(env.end(), extra_environment.begin(), extra_environment.end());
     return env;
 }
 
 testing_support::run_result sandbox_home::run_request(testing_support::run_request request) const {
-    if (request.program.empty()) request.program = program;
+    if (request.program.empty())
+        request.program = program;
     request.environment = environment();
     return testing_support::run(request);
 }
@@ -68,6 +72,8 @@ testing_support::run_result sandbox_home::run(const std::vector<std::string>& ar
 
 testing_support::run_result sandbox_home::run_unprivileged(
     const std::vector<std::string>& arguments) const {
+    // The sandbox itself must be open to that user; what it holds decides the rest.
+    chmod(dir.path.c_str(), 0755);
     testing_support::run_request request;
     request.arguments = arguments;
     request.in_child = [] {
@@ -81,10 +87,12 @@ testing_support::run_result sandbox_home::run_unprivileged(
 std::vector<std::string> directory_entries(const std::string& path) {
     std::vector<std::string> names;
     DIR* directory = opendir(path.c_str());
-    if (directory == nullptr) return names;
+    if (directory == nullptr)
+        return names;
     while (const dirent* entry = readdir(directory)) {
         std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name != "." && name != "..")
+            names.push_back(name);
     }
     closedir(directory);
     std::sort(names.begin(), names.end());

@@ -15,6 +15,7 @@ namespace updater_testing {
 
 inline constexpr const char* updater_program = UPDATER_PROGRAM;
 inline constexpr const char* uncatalogued_program = UNCATALOGUED_PROGRAM;
+inline constexpr const char* built_in_catalogue_dir = BRINDLE_LOCALE_DIR;
 inline constexpr bool sanitized_build = UPDATER_SANITIZED != 0;
 inline constexpr uid_t unprivileged_id = 65534;
 
@@ -26,6 +27,7 @@ struct sandbox_home {
     std::string decoy_home = dir / "decoy";  // HOME, which the password entry must beat
     std::string system_config = dir / "xdg";
     std::string data_dir = dir / "data";
+    std::string data_dirs = data_dir;  // XDG_DATA_DIRS
     std::string program = updater_program;
     std::string locale = "C";
     bool password_entry = true;

@@ -20,14 +20,10 @@ TEST(SplitColonList, KeepsInnerAndLeadingEmptyElementsButNoTrailingOne) {
         const char* text;
         text_list elements;
     } rows[] = {
-        {nullptr, {}},
-        {"", {}},
-        {"a", {"a"}},
-        {"a::b", {"a", "", "b"}},
-        {":a", {"", "a"}},
-        {"a:", {"a"}},
-        {"::", {"", ""}},
-        {"/etc/a::/etc/b", {"/etc/a", "", "/etc/b"}},
+        {nullptr, {}},     {"", {}},
+        {"a", {"a"}},      {"a::b", {"a", "", "b"}},
+        {":a", {"", "a"}}, {"a:", {"a"}},
+        {"::", {"", ""}},  {"/etc/a::/etc/b", {"/etc/a", "", "/etc/b"}},
     };
     for (const row& r : rows) {
         EXPECT_EQ(updater::split_colon_list(r.text), r.elements) << (r.text ? r.text : "(absent)");
