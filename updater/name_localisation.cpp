@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -79,7 +80,7 @@ std::optional<std::string> convert_name(iconv_t converter, std::string_view text
 bool open_name_converter() {
     run_state& run = state();
     iconv_t converter = iconv_open(run.encoding_name->c_str(), "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
         std::fprintf(stderr, "Can't convert from UTF-8 to %s\n", run.encoding_name->c_str());
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 
-#include <ranges>
 #include <string>
 
 #include "configuration_search.h"
@@ -50,8 +49,9 @@ void apply_settings_line(std::string_view line) {
 }
 
 void read_settings() {
-    for (const std::string& path : config_search("homeplaces.conf") | std::views::reverse) {
-        file_handle file = open_for_reading(path);
+    const text_list found = config_search("homeplaces.conf");
+    for (auto path = found.rbegin(); path != found.rend(); ++path) {
+        file_handle file = open_for_reading(*path);
         if (!file)
             continue;
         line_reader lines(file.get());

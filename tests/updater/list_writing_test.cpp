@@ -110,6 +110,7 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
     sandbox.write_list(lines);
     const std::vector<std::string> environment = sandbox.environment();
     std::vector<std::thread> runs;
+    runs.reserve(20);
     std::vector<int> statuses(20, -1);
     for (int i = 0; i < 20; ++i) {
         runs.emplace_back([&, i] {

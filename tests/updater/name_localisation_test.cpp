@@ -43,6 +43,7 @@ struct NameLocalisation : unit_test {
         textdomain("xdg-homeplaces");
     }
     void use_encoding(const char* name) {
+        close_converter();
         state().encoding_name = name;
         ASSERT_TRUE(updater::open_name_converter()) << name;
     }

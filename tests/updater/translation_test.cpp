@@ -7,7 +7,6 @@
 
 namespace {
 
-using updater_testing::directory_entries;
 using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);

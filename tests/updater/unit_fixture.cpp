@@ -7,7 +7,15 @@
 
 namespace updater_testing {
 
+void unit_test::close_converter() {
+    auto& converter = updater::state().name_converter;
+    if (converter)
+        iconv_close(*converter);
+    converter.reset();
+}
+
 void unit_test::SetUp() {
+    close_converter();
     updater::state() = updater::run_state{};
     updater::state().home_dir = home;
     testing_support::make_directories(home);

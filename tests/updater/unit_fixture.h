@@ -17,6 +17,8 @@ struct unit_test : ::testing::Test {
 
     // Nothing may reach the real home or the real system configuration.
     void SetUp() override;
+    void TearDown() override { close_converter(); }
+    static void close_converter();
     std::string list_path() const { return config_home + "/homeplaces.dirs"; }
 };
 
