@@ -39,14 +39,7 @@ void read_defaults_file() {
         std::fprintf(stderr, "Can't open %s\n", found.front().c_str());
         std::exit(1);
     }
-    line_reader lines(file.get());
-    std::string_view line;
-    assignment_list& defaults = state().default_assignments;
-    while (lines.next(line)) {
-        if (auto assignment = parse_defaults_line(line)) {
-            append_assignment(defaults, std::move(assignment->name), std::move(assignment->path));
-        }
-    }
+    append_parsed_lines(file.get(), parse_defaults_line, state().default_assignments);
 }
 
 }  // namespace updater

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace updater {
 
@@ -26,6 +27,17 @@ bool line_reader::next(std::string_view& line) {
         text = text.substr(0, nul);
     line = text;
     return true;
+}
+
+void append_parsed_lines(std::FILE* file, std::optional<dir_assignment> (*parse)(std::string_view),
+                         assignment_list& list) {
+    line_reader lines(file);
+    std::string_view line;
+    while (lines.next(line)) {
+        if (auto assignment = parse(line)) {
+            append_assignment(list, std::move(assignment->name), std::move(assignment->path));
+        }
+    }
 }
 
 }  // namespace updater

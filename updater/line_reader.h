@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "dir_assignment.h"
 
 namespace updater {
 
@@ -29,5 +32,9 @@ struct line_reader {
     char* buffer = nullptr;
     std::size_t capacity = 0;
 };
+
+// Appends the assignment of every line that `parse` accepts.
+void append_parsed_lines(std::FILE* file, std::optional<dir_assignment> (*parse)(std::string_view),
+                         assignment_list& list);
 
 }  // namespace updater

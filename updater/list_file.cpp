@@ -134,14 +134,7 @@ void read_list_file() {
     file_handle file = open_for_reading(config_home_file("homeplaces.dirs"));
     if (!file)
         return;
-    line_reader lines(file.get());
-    std::string_view line;
-    assignment_list& list = state().current_assignments;
-    while (lines.next(line)) {
-        if (auto assignment = parse_list_line(line)) {
-            append_assignment(list, std::move(assignment->name), std::move(assignment->path));
-        }
-    }
+    append_parsed_lines(file.get(), parse_list_line, state().current_assignments);
 }
 
 bool write_list_file() {
