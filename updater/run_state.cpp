@@ -3,8 +3,9 @@
 namespace updater {
 
 run_state& state() {
-    static run_state the_run;
-    return the_run;
+    // Never destroyed: the process ends without spending time on freeing a large list.
+    static run_state* const the_run = new run_state;
+    return *the_run;
 }
 
 }  // namespace updater
