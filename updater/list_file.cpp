@@ -49,7 +49,8 @@ void report_save_failure() {
 // Creates the target's directory when it is missing, one level only.
 bool make_target_directory(const std::string& target) {
     auto slash = target.rfind('/');
-    if (slash == std::string::npos)
+    // No '/' means the current directory, a leading one alone the root: both exist.
+    if (slash == std::string::npos || slash == 0)
         return true;
     std::string directory = target.substr(0, slash);
     struct stat status {};

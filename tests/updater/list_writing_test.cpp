@@ -58,6 +58,16 @@ TEST(ListWriting, PlainRunThatCannotSaveFailsAndSkipsTheLocaleFile) {
     EXPECT_FALSE(testing_support::exists(sandbox.dir / "missing"));
 }
 
+TEST(ListWriting, TargetInTheRootDirectoryNeedsNoDirectoryMade) {
+    // The root exists; as an unprivileged user the write itself is refused, and nothing in
+    // the root is touched.
+    sandbox_home sandbox;
+    auto result = sandbox.run_unprivileged(
+        {"--dummy-output", "/brindle-never-written.dirs", "--set", "DESKTOP", "/d"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+}
+
 TEST(ListWriting, ReplacedFileIsOwnerOnlyAndNoTemporaryFileStays) {
     sandbox_home sandbox;
     sandbox.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\n");

@@ -1,6 +1,7 @@
 // Plain runs of the program: the home directory, the defaults, and what a run leaves behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "list_file.h"
 #include "sandbox_home.h"
@@ -120,6 +121,26 @@ TEST(PlainRun, UncreatableDirectoryIsReportedAndTheRunSucceeds) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "Can't create dir " + sandbox.home + "/Desktop\n");
     EXPECT_TRUE(directory_entries(sandbox.home).empty());
+}
+
+TEST(PlainRun, UnsavableLocaleFileIsReportedButTheRunSucceeds) {
+    // A directory cannot be opened for writing; /dev/full takes the open but not the data.
+    for (bool full_device : {false, true}) {
+        sandbox_home sandbox;
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        std::string locale_file = sandbox.config("homeplaces.locale");
+        if (full_device) {
+            testing_support::make_directories(sandbox.home + "/.config", 0700);
+            ASSERT_EQ(0, symlink("/dev/full", locale_file.c_str()));
+        } else {
+            testing_support::make_directories(locale_file);
+        }
+        auto result = sandbox.run({});
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.err, "Can't save homeplaces.locale\n") << full_device;
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    }
 }
 
 TEST(HomeDirectory, EnvironmentIsTheFallbackAndNoHomeStopsTheRun) {
