@@ -1,7 +1,5 @@
 #include "line_reader.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 namespace updater {
@@ -10,30 +8,27 @@ file_handle open_for_reading(const std::string& path) {
     return file_handle(std::fopen(path.c_str(), "re"));
 }
 
-line_reader::~line_reader() {
-    std::free(buffer);
-}
+void read_lines(std::FILE* file, file_lines& into) {
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        into.content.append(buffer, got);
 
-bool line_reader::next(std::string_view& line) {
-    ssize_t length = getline(&buffer, &capacity, file);
-    if (length < 0)
-        return false;
-    std::string_view text(buffer, static_cast<std::size_t>(length));
-    if (text.ends_with('\n'))
-        text.remove_suffix(1);
-    // Every text of the updater is a C text: a NUL byte ends it.
-    auto nul = text.find('\0');
-    if (nul != std::string_view::npos)
-        text = text.substr(0, nul);
-    line = text;
-    return true;
+    std::string_view rest = into.content;
+    while (!rest.empty()) {
+        auto newline = rest.find('\n');
+        std::string_view line = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+        // Every text of the updater is a C text: a NUL byte ends it.
+        into.lines.push_back(line.substr(0, line.find('\0')));
+    }
 }
 
 void append_parsed_lines(std::FILE* file, std::optional<dir_assignment> (*parse)(std::string_view),
                          assignment_list& list) {
-    line_reader lines(file);
-    std::string_view line;
-    while (lines.next(line)) {
+    file_lines text;
+    read_lines(file, text);
+    for (std::string_view line : text.lines) {
         if (auto assignment = parse(line)) {
             append_assignment(list, std::move(assignment->name), std::move(assignment->path));
         }

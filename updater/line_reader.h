@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dir_assignment.h"
 
@@ -19,19 +20,17 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 // Null when the file cannot be opened.
 file_handle open_for_reading(const std::string& path);
 
-struct line_reader {
-    explicit line_reader(std::FILE* file) : file(file) {}
-    ~line_reader();
-    line_reader(const line_reader&) = delete;
-    line_reader& operator=(const line_reader&) = delete;
+struct file_lines {
+    file_lines() = default;
+    file_lines(const file_lines&) = delete;  // the lines point into content
+    file_lines& operator=(const file_lines&) = delete;
 
-    // The next line without its newline, valid until the following call; false at the end.
-    bool next(std::string_view& line);
-
-    std::FILE* file;
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
+    std::string content;
+    std::vector<std::string_view> lines;  // without their newlines
 };
+
+// Reads the whole file; a read error ends it early, like the end of the file.
+void read_lines(std::FILE* file, file_lines& into);
 
 // Appends the assignment of every line that `parse` accepts.
 void append_parsed_lines(std::FILE* file, std::optional<dir_assignment> (*parse)(std::string_view),

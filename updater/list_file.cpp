@@ -77,7 +77,7 @@ bool write_lines(std::FILE* file) {
 
 }  // namespace
 
-std::optional<dir_assignment> parse_list_line(std::string_view line) {
+std::optional<list_line_start> parse_list_line_start(std::string_view line) {
     line = skip_blanks(line);
     if (line.starts_with('#') || !line.starts_with("XDG_"))
         return std::nullopt;
@@ -108,14 +108,25 @@ std::optional<dir_assignment> parse_list_line(std::string_view line) {
     } else if (!rest.starts_with('/')) {
         return std::nullopt;
     }
+    return list_line_start{name, rest};
+}
 
-    std::size_t value_end = 0;
-    while (value_end < rest.size() && rest[value_end] != '"') {
-        if (rest[value_end] == '\\' && value_end + 1 < rest.size())
-            ++value_end;
-        ++value_end;
+std::size_t find_closing_quote(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i;
     }
-    return dir_assignment{std::string(name), unescape(rest.substr(0, value_end))};
+    return std::string_view::npos;
+}
+
+std::optional<dir_assignment> parse_list_line(std::string_view line) {
+    auto start = parse_list_line_start(line);
+    if (!start)
+        return std::nullopt;
+    return dir_assignment{std::string(start->name),
+                          unescape(start->value.substr(0, find_closing_quote(start->value)))};
 }
 
 std::string format_list_line(const dir_assignment& assignment) {
@@ -135,7 +146,45 @@ void read_list_file() {
     file_handle file = open_for_reading(config_home_file("homeplaces.dirs"));
     if (!file)
         return;
-    append_parsed_lines(file.get(), parse_list_line, state().current_assignments);
+    file_lines text;
+    read_lines(file.get(), text);
+    const std::vector<std::string_view>& lines = text.lines;
+    constexpr std::size_t none = std::string_view::npos;
+
+    // A path with a newline spans lines, the last of which the writer ends with the closing
+    // quote. For each line, the next one that holds an unescaped quote at all:
+    std::vector<std::size_t> next_quoted(lines.size(), none);
+    for (std::size_t i = lines.size(), next = none; i-- > 0;) {
+        next_quoted[i] = next;
+        if (find_closing_quote(lines[i]) != none)
+            next = i;
+    }
+
+    assignment_list& list = state().current_assignments;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto start = parse_list_line_start(lines[i]);
+        if (!start)
+            continue;
+        std::size_t close = find_closing_quote(start->value);
+        std::size_t last = next_quoted[i];
+        std::string path;
+        if (close == none && last != none &&
+            find_closing_quote(lines[last]) + 1 == lines[last].size()) {
+            path = unescape(start->value);
+            for (std::size_t k = i + 1; k <= last; ++k) {
+                std::string_view piece = lines[k];
+                if (k == last)
+                    piece.remove_suffix(1);
+                path += '\n';
+                path += unescape(piece);
+            }
+            i = last;
+        } else {
+            // Anything else without a closing quote ends at the end of its line.
+            path = unescape(start->value.substr(0, close));
+        }
+        append_assignment(list, std::string(start->name), std::move(path));
+    }
 }
 
 bool write_list_file() {

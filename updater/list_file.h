@@ -11,6 +11,17 @@ namespace updater {
 
 extern const std::string_view list_file_header;
 
+struct list_line_start {
+    std::string_view name;
+    std::string_view value;  // from the path's first character to the end of the line
+};
+
+// The name and the beginning of the value of an assignment line, if it is one.
+std::optional<list_line_start> parse_list_line_start(std::string_view line);
+
+// The first double quote that no backslash escapes, or npos.
+std::size_t find_closing_quote(std::string_view text);
+
 // The assignment one line of the list file holds, if it holds one.
 std::optional<dir_assignment> parse_list_line(std::string_view line);
 

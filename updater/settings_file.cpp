@@ -54,9 +54,9 @@ void read_settings() {
         file_handle file = open_for_reading(*path);
         if (!file)
             continue;
-        line_reader lines(file.get());
-        std::string_view line;
-        while (lines.next(line))
+        file_lines text;
+        read_lines(file.get(), text);
+        for (std::string_view line : text.lines)
             apply_settings_line(line);
     }
 }

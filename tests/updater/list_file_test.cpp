@@ -79,6 +79,8 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
         {"HOME", ""},
         {"SHARE", "/srv/My \"Best\" $HOME `x` \\y"},
         {"TABS", "a\tb  "},
+        {"NEWLINES", "first\nsecond\n\n\"third\" \\\n"},
+        {"ENDS", "/x\n"},
         // Far beyond any fixed line buffer: the path must come back whole.
         {"DEEP", std::string(4000, 'd') + "/end"},
     };
@@ -95,6 +97,29 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
     state().current_assignments.clear();
     updater::read_list_file();
     EXPECT_EQ(state().current_assignments, written);
+}
+
+TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritten) {
+    struct row {
+        std::string lines;
+        updater::assignment_list result;
+    } rows[] = {
+        {"XDG_A_DIR=\"/a\nb\"\n", {{"A", "/a\nb"}}},
+        {"XDG_A_DIR=\"/a\nmid \\\" \\\\\n\nend\"\nXDG_B_DIR=\"/b\"\n",
+         {{"A", "/a\nmid \" \\\n\nend"}, {"B", "/b"}}},
+        // Lines that the writer cannot have continued keep their own meaning.
+        {"XDG_MUSIC_DIR=\"$HOME/Music\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+         {{"MUSIC", "Music"}, {"VIDEOS", "Videos"}}},
+        {"XDG_MUSIC_DIR=\"$HOME/Music\n# note\n", {{"MUSIC", "Music"}}},
+        {"XDG_A_DIR=\"/a\nb\" # note\nXDG_B_DIR=\"/b\n", {{"A", "/a"}, {"B", "/b"}}},
+        {"XDG_A_DIR=\"/a\nXDG_B_DIR=\"/b\nc\"", {{"A", "/a"}, {"B", "/b\nc"}}},
+    };
+    for (const row& r : rows) {
+        testing_support::write_file(list_path(), r.lines);
+        state().current_assignments.clear();
+        updater::read_list_file();
+        EXPECT_EQ(state().current_assignments, r.result) << r.lines;
+    }
 }
 
 TEST_F(ListFile, EmptyListIsTheHeaderAloneAndReadsBackEmpty) {

@@ -78,6 +78,8 @@ TEST(ListWriting, ReplacedFileIsOwnerOnlyAndNoTemporaryFileStays) {
     EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.dirs"});
 }
 
+// Each --set reads the list back before it writes it, so the earlier paths also went
+// through the reader.
 TEST(ListWriting, SourcedByTheShellEveryVariableIsTheMeantPath) {
     sandbox_home sandbox;
     const std::string& h = sandbox.home;
@@ -90,8 +92,8 @@ TEST(ListWriting, SourcedByTheShellEveryVariableIsTheMeantPath) {
         {"BACKSLASH", h + "/back\\slash\\"},
         {"QUOTE", "/srv/\"quoted\" 'single'"},
         {"MIXED", h + "/$`\\\"\t*?[a]"},
+        {"NEWLINE", h + "/first\nsecond\n"},
         {"HOME", h + "/"},
-        {"NEWLINE", h + "/first\nsecond"},  // last: a newline does not survive being read again
     };
     for (const row& r : rows) {
         auto result = sandbox.run({"--set", r.name, r.path});
