@@ -57,7 +57,7 @@ TEST(ParseListLine, AcceptsTheWriterFormatAndItsLooserForms) {
     }
 }
 
-TEST(FormatListLine, PrefixesRelativePathsAndEscapesShellSpecials) {
+TEST(FormatListLine, PrefixesRelativePathsAndEscapesShellCharacters) {
     struct row {
         dir_assignment assignment;
         std::string line;
