@@ -1,0 +1,124 @@
+// The command line and --set, run as the real program in a sandboxed home.
+#include <gtest/gtest.h>
+
+#include "list_file.h"
+#include "sandbox_home.h"
+
+namespace {
+
+using updater_testing::sandbox_home;
+
+const std::string usage =
+    "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]\n";
+
+TEST(CommandLine, StoppingArgumentsAndTheirOutput) {
+    struct row {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+    } rows[] = {
+        {{"--help"}, 0, usage},
+        {{"--force", "--help", "--bogus"}, 0, usage},
+        {{"--bogus", "--help"}, 1, "Invalid argument --bogus\n"},
+        {{"-h"}, 1, "Invalid argument -h\n"},
+        {{"--force=yes"}, 1, "Invalid argument --force=yes\n"},
+        {{"--dummy-output"}, 1, "Invalid argument --dummy-output\n"},
+        {{"--set", "DESKTOP"}, 1, "Invalid argument --set\n"},
+        {{"--set", "DESKTOP", "Desktop"},
+         1,
+         "directory value must be absolute path (was Desktop)\n"},
+        {{"--set", "DESKTOP", "", "--help"}, 1, "directory value must be absolute path (was )\n"},
+        {{""}, 1, "Invalid argument \n"},
+    };
+    sandbox_home sandbox;
+    for (const row& r : rows) {
+        auto result = sandbox.run(r.arguments);
+        EXPECT_EQ(result.exit_status, r.status) << r.arguments[0];
+        EXPECT_EQ(result.out, r.out) << r.arguments[0];
+        EXPECT_EQ(result.err, "") << r.arguments[0];
+    }
+    // None of them read or wrote anything.
+    EXPECT_TRUE(updater_testing::directory_entries(sandbox.home).empty());
+}
+
+TEST(SetOperation, StoresPathsBelowTheHomeRelativeToIt) {
+    sandbox_home sandbox;
+    const std::string& h = sandbox.home;
+    struct row {
+        std::string path;
+        std::string line;
+    } rows[] = {
+        {h + "/Work/Desk", "XDG_DESKTOP_DIR=\"$HOME/Work/Desk\"\n"},
+        {h, "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
+        {h + "/", "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
+        {h + "a/x", "XDG_DESKTOP_DIR=\"" + h + "a/x\"\n"},
+        {"/srv/desk", "XDG_DESKTOP_DIR=\"/srv/desk\"\n"},
+    };
+    for (const row& r : rows) {
+        auto result = sandbox.run({"--set", "DESKTOP", r.path});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out + result.err, "");
+        auto list = testing_support::read_file(sandbox.list_path());
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->ends_with("# \n" + r.line)) << *list;
+    }
+    // --set neither tests nor creates the directory.
+    EXPECT_FALSE(testing_support::exists(h + "/Work"));
+}
+
+TEST(SetOperation, ReplacesInPlaceOrAppendsAndKeepsEverythingElse) {
+    sandbox_home sandbox;
+    sandbox.write_list(
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+        "# a comment the rewrite drops\n"
+        "XDG_MUSIC_DIR=\"/srv/music\"\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Second\"\n");
+    testing_support::write_file(sandbox.system_config + "/homeplaces.conf", "enabled=False\n");
+    ASSERT_EQ(sandbox.run({"--set", "DESKTOP", "/d"}).exit_status, 0);
+    // Values are taken whatever they look like: the name here is --force.
+    ASSERT_EQ(sandbox.run({"--set", "--force", "/x"}).exit_status, 0);
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              std::string(updater::list_file_header) +
+                  "XDG_DESKTOP_DIR=\"/d\"\n"
+                  "XDG_MUSIC_DIR=\"/srv/music\"\n"
+                  "XDG_DESKTOP_DIR=\"$HOME/Second\"\n"
+                  "XDG_--force_DIR=\"/x\"\n");
+    // A later option overrides an earlier one.
+    ASSERT_EQ(sandbox.run({"--set", "A", "/1", "--set", "B", "/2"}).exit_status, 0);
+    auto list = testing_support::read_file(sandbox.list_path());
+    EXPECT_TRUE(list->ends_with("XDG_B_DIR=\"/2\"\n")) << *list;
+    EXPECT_EQ(list->find("XDG_A_DIR"), std::string::npos);
+    // The defaults file is not needed and no locale file is written.
+    EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+}
+
+TEST(SetOperation, DummyOutputReadsTheUsualListAndWritesElsewhere) {
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    auto before = testing_support::read_file(sandbox.list_path());
+    std::string dummy = sandbox.dir / "out/dirs";
+    auto result = sandbox.run({"--dummy-output", dummy, "--set", "DESKTOP", "/d"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()), before);
+    EXPECT_EQ(testing_support::read_file(dummy), *before + "XDG_DESKTOP_DIR=\"/d\"\n");
+    EXPECT_EQ(testing_support::file_mode(sandbox.dir / "out"), 0700);
+}
+
+TEST(SetOperation, UnusableFilenameEncodingStopsEveryKindOfRun) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    testing_support::write_file(sandbox.config("homeplaces.conf"),
+                                "filename_encoding=no-such-thing\n");
+    for (const auto& arguments :
+         {std::vector<std::string>{"--set", "DESKTOP", "/d"}, std::vector<std::string>{}}) {
+        auto result = sandbox.run(arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "Can't convert from UTF-8 to NO-SUCH-THING\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(updater_testing::directory_entries(sandbox.config("")),
+              std::vector<std::string>{"homeplaces.conf"});
+    EXPECT_FALSE(testing_support::exists(sandbox.home + "/Desktop"));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The defaults file: its lines, and which copy is read.
+#include <cstdlib>
+#include <optional>
+
+#include "defaults_file.h"
+#include "run_state.h"
+#include "unit_fixture.h"
+
+namespace {
+
+using updater::dir_assignment;
+using updater::state;
+using updater_testing::unit_test;
+using DefaultsFile = unit_test;
+
+TEST(ParseDefaultsLine, KeyThenOptionalEqualsThenTheRestOfTheLine) {
+    struct row {
+        std::string line;
+        std::optional<dir_assignment> result;
+    } rows[] = {
+        {"DESKTOP=Desktop", dir_assignment{"DESKTOP", "Desktop"}},
+        {"DESKTOP = Desktop", dir_assignment{"DESKTOP", "Desktop"}},
+        {"DESKTOP Desktop", dir_assignment{"DESKTOP", "Desktop"}},
+        {"\tMUSIC=Music", dir_assignment{"MUSIC", "Music"}},
+        {"MUSIC=My Music", dir_assignment{"MUSIC", "My Music"}},
+        {"MUSIC=Music  ", dir_assignment{"MUSIC", "Music  "}},
+        {"DESKTOP==Desktop", dir_assignment{"DESKTOP", "=Desktop"}},
+        {"DOCS=Documents/Work", dir_assignment{"DOCS", "Documents/Work"}},
+        {"PUBLIC=/srv/Public", dir_assignment{"PUBLIC", "/srv/Public"}},
+        {"=Desktop", std::nullopt},
+        {"DESKTOP=", std::nullopt},
+        {"DESKTOP =  ", std::nullopt},
+        {"DESKTOP", std::nullopt},
+        {"# DESKTOP=Desktop", std::nullopt},
+        {"", std::nullopt},
+        {" \t ", std::nullopt},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(updater::parse_defaults_line(r.line), r.result) << r.line;
+    }
+}
+
+TEST_F(DefaultsFile, OnlyTheFirstCopyIsReadInFileOrder) {
+    std::string a = dir / "a", b = dir / "b";
+    setenv("XDG_CONFIG_DIRS", (a + ":" + b).c_str(), 1);
+    std::string long_value(3000, 'x');
+    testing_support::write_file(
+        a + "/homeplaces.defaults",
+        "# comment\nDOWNLOAD=Downloads\nDESKTOP=Desktop\nLONG=" + long_value + "\nDESKTOP=Again\n");
+    testing_support::write_file(b + "/homeplaces.defaults", "MUSIC=Music\n");
+    updater::read_defaults_file();
+    const updater::assignment_list& d = state().default_assignments;
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0].name, "DOWNLOAD");
+    EXPECT_EQ(d[1].name, "DESKTOP");
+    EXPECT_EQ(d[2].path, long_value);  // one line, however long
+    EXPECT_EQ(d[3].path, "Again");
+}
+
+TEST_F(DefaultsFile, PerUserCopyOfCommentsOnlyHidesTheSystemCopies) {
+    testing_support::write_file(config_home + "/homeplaces.defaults", "# nothing here\n");
+    testing_support::write_file(system_config + "/homeplaces.defaults", "MUSIC=Music\n");
+    updater::read_defaults_file();
+    EXPECT_TRUE(state().default_assignments.empty());
+}
+
+TEST_F(DefaultsFile, NoDefaultsFileEndsTheRun) {
+    EXPECT_EXIT(updater::read_defaults_file(), testing::ExitedWithCode(1),
+                "^No default user directories\n$");
+}
+
+}  // namespace

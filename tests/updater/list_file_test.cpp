@@ -1,0 +1,177 @@
+// The list file: what the reader accepts, what the writer produces, and that they agree.
+#include <unistd.h>
+
+#include <optional>
+
+#include "list_file.h"
+#include "run_state.h"
+#include "unit_fixture.h"
+
+namespace {
+
+using updater::dir_assignment;
+using updater::state;
+using updater_testing::unit_test;
+using ListFile = unit_test;
+
+std::string header() {
+    return std::string(updater::list_file_header);
+}
+
+TEST(ParseListLine, AcceptsTheWriterFormatAndItsLooserForms) {
+    struct row {
+        std::string line;
+        std::optional<dir_assignment> result;
+    } rows[] = {
+        {R"(XDG_DESKTOP_DIR="$HOME/Desktop")", dir_assignment{"DESKTOP", "Desktop"}},
+        {R"(XDG_DESKTOP_DIR="$HOME")", dir_assignment{"DESKTOP", ""}},
+        {R"(XDG_DESKTOP_DIR="$HOME/")", dir_assignment{"DESKTOP", ""}},
+        {R"(XDG_DESKTOP_DIR="$HOME)", dir_assignment{"DESKTOP", ""}},
+        {R"(XDG_DOWNLOAD_DIR="/data/dl")", dir_assignment{"DOWNLOAD", "/data/dl"}},
+        {R"(XDG_MUSIC_DIR="$HOME/My \"Best\" Songs")",
+         dir_assignment{"MUSIC", R"(My "Best" Songs)"}},
+        {R"(XDG_MUSIC_DIR="$HOME/Music)", dir_assignment{"MUSIC", "Music"}},
+        {R"(XDG_MUSIC_DIR="$HOME/Music" # comment)", dir_assignment{"MUSIC", "Music"}},
+        {R"(XDG_MUSIC_DIR "$HOME/Music")", dir_assignment{"MUSIC", "Music"}},
+        {"XDG_MUSIC_DIR=\t \"$HOME/Music\"", dir_assignment{"MUSIC", "Music"}},
+        {"\tXDG_MUSIC_DIR=\"$HOME/Music\"", dir_assignment{"MUSIC", "Music"}},
+        {R"(XDG_A_DIR_DIR="/x")", dir_assignment{"A_DIR", "/x"}},
+        {R"(XDG_X_DIR="$HOME/a\$b\`c\\d")", dir_assignment{"X", "a$b`c\\d"}},
+        {R"(XDG_X_DIR="/a\)", dir_assignment{"X", "/a\\"}},  // a lone final backslash stays
+        {R"(XDG_X_DIR="/a\"b)", dir_assignment{"X", "/a\"b"}},
+        {"XDG_X_DIR=\"/a\rb\"", dir_assignment{"X", "/a\rb"}},
+        {R"(XDG_DESKTOP_DIR="$HOMEDIR/x")", std::nullopt},
+        {R"(XDG_DESKTOP_DIR="Desktop")", std::nullopt},
+        {R"(XDG_MUSIC_DIR = "$HOME/Music")", std::nullopt},
+        {R"(XDG_MUSIC_DIR=$HOME/Music)", std::nullopt},
+        {R"(# XDG_MUSIC_DIR="$HOME/Music")", std::nullopt},
+        {R"(MUSIC_DIR="$HOME/Music")", std::nullopt},
+        {"XDG_", std::nullopt},
+        {"XDG_MUSIC_DIR", std::nullopt},
+        {R"(XDG__DIR="/x")", std::nullopt},
+        {R"(XDG_MUSIC="/x")", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(updater::parse_list_line(r.line), r.result) << r.line;
+    }
+}
+
+TEST(FormatListLine, PrefixesRelativePathsAndEscapesShellCharacters) {
+    struct row {
+        dir_assignment assignment;
+        std::string line;
+    } rows[] = {
+        {{"MUSIC", "Music"}, "XDG_MUSIC_DIR=\"$HOME/Music\"\n"},
+        {{"DESKTOP", ""}, "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
+        {{"PUBLICSHARE", "/srv/share"}, "XDG_PUBLICSHARE_DIR=\"/srv/share\"\n"},
+        {{"X", "a$b`c\\d\"e"}, "XDG_X_DIR=\"$HOME/a\\$b\\`c\\\\d\\\"e\"\n"},
+        {{"X", "/a\nb 'c'"}, "XDG_X_DIR=\"/a\nb 'c'\"\n"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(updater::format_list_line(r.assignment), r.line);
+}
+
+TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
+    const updater::assignment_list written = {
+        {"DESKTOP", "Desktop"},
+        {"DESKTOP", "Second"},  // duplicates are written back too
+        {"HOME", ""},
+        {"SHARE", "/srv/My \"Best\" $HOME `x` \\y"},
+        {"TABS", "a\tb  "},
+        {"NEWLINES", "first\nsecond\n\n\"third\" \\\n"},
+        {"ENDS", "/x\n"},
+        // Far beyond any fixed line buffer: the path must come back whole.
+        {"DEEP", std::string(4000, 'd') + "/end"},
+    };
+    state().current_assignments = written;
+    ASSERT_TRUE(updater::write_list_file());
+
+    std::string expected = header();
+    for (const dir_assignment& a : written)
+        expected += updater::format_list_line(a);
+    EXPECT_EQ(testing_support::read_file(list_path()), expected);
+    EXPECT_EQ(testing_support::file_mode(list_path()), 0600);
+    EXPECT_EQ(testing_support::file_mode(config_home), 0700);
+
+    state().current_assignments.clear();
+    updater::read_list_file();
+    EXPECT_EQ(state().current_assignments, written);
+}
+
+TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritten) {
+    struct row {
+        std::string lines;
+        updater::assignment_list result;
+    } rows[] = {
+        {"XDG_A_DIR=\"/a\nb\"\n", {{"A", "/a\nb"}}},
+        {"XDG_A_DIR=\"/a\nmid \\\" \\\\\n\nend\"\nXDG_B_DIR=\"/b\"\n",
+         {{"A", "/a\nmid \" \\\n\nend"}, {"B", "/b"}}},
+        // Lines that the writer cannot have continued keep their own meaning.
+        {"XDG_MUSIC_DIR=\"$HOME/Music\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+         {{"MUSIC", "Music"}, {"VIDEOS", "Videos"}}},
+        {"XDG_MUSIC_DIR=\"$HOME/Music\n# note\n", {{"MUSIC", "Music"}}},
+        {"XDG_A_DIR=\"/a\nb\" # note\nXDG_B_DIR=\"/b\n", {{"A", "/a"}, {"B", "/b"}}},
+        {"XDG_A_DIR=\"/a\nXDG_B_DIR=\"/b\nc\"", {{"A", "/a"}, {"B", "/b\nc"}}},
+    };
+    for (const row& r : rows) {
+        testing_support::write_file(list_path(), r.lines);
+        state().current_assignments.clear();
+        updater::read_list_file();
+        EXPECT_EQ(state().current_assignments, r.result) << r.lines;
+    }
+}
+
+TEST_F(ListFile, EmptyListIsTheHeaderAloneAndReadsBackEmpty) {
+    ASSERT_TRUE(updater::write_list_file());
+    EXPECT_EQ(testing_support::read_file(list_path()), header());
+    updater::read_list_file();
+    EXPECT_TRUE(state().current_assignments.empty());
+}
+
+TEST_F(ListFile, MissingListFileAddsNothing) {
+    updater::read_list_file();
+    EXPECT_TRUE(state().current_assignments.empty());
+}
+
+TEST_F(ListFile, DummyTargetDirectoryIsCreatedOneLevelOnly) {
+    state().current_assignments = {{"MUSIC", "Music"}};
+    state().dummy_target = dir / "new/out.dirs";
+    ASSERT_TRUE(updater::write_list_file());
+    EXPECT_EQ(testing_support::file_mode(dir / "new"), 0700);
+    EXPECT_EQ(testing_support::read_file(dir / "new/out.dirs"),
+              header() + "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    EXPECT_FALSE(testing_support::exists(list_path()));
+
+    // Without a '/', the file lands in the current directory.
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_EQ(0, chdir(dir.path.c_str()));
+    state().dummy_target = "plain.dirs";
+    bool written = updater::write_list_file();
+    ASSERT_EQ(0, chdir(previous));
+    free(previous);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(testing_support::exists(dir / "plain.dirs"));
+}
+
+TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
+    testing_support::write_file(dir / "file", "");
+    struct row {
+        std::string target;
+        std::string message;
+    } rows[] = {
+        {dir / "missing/parent/out", "Can't save homeplaces.dirs, failed to create directory\n"},
+        {dir / "file/out", "Can't save homeplaces.dirs\n"},
+        {dir / "file/sub/out", "Can't save homeplaces.dirs\n"},
+    };
+    for (const row& r : rows) {
+        state().dummy_target = r.target;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(updater::write_list_file()) << r.target;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.message) << r.target;
+    }
+    EXPECT_FALSE(testing_support::exists(dir / "missing"));
+    EXPECT_EQ(testing_support::read_file(dir / "file"), "");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Writing the list file: failures that keep the old file, shell sourcing, concurrent writers.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <thread>
+
+#include "list_file.h"
+#include "sandbox_home.h"
+
+namespace {
+
+using updater_testing::directory_entries;
+using updater_testing::sandbox_home;
+
+const std::string header(updater::list_file_header);
+
+TEST(ListWriting, FailedWriteKeepsTheOldFileByteForByte) {
+    // The file size limit makes the temporary file's writes fail for every user: once while
+    // lines are still being written, once only when the buffer is flushed at the end.
+    std::string many_lines;
+    for (int i = 0; i < 2000; ++i)
+        many_lines += "XDG_N" + std::to_string(i) + "_DIR=\"/n\"\n";
+    for (const std::string& lines : {std::string("XDG_MUSIC_DIR=\"$HOME/Music\"\n"), many_lines}) {
+        sandbox_home sandbox;
+        sandbox.write_list(lines);
+        testing_support::write_file(sandbox.list_path(), header + lines, 0644);
+        testing_support::run_request request;
+        request.arguments = {"--set", "DESKTOP", "/d"};
+        request.in_child = [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{100, 100};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        auto result = sandbox.run_request(request);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), header + lines);
+        EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0644);
+        EXPECT_EQ(directory_entries(sandbox.config("")),
+                  std::vector<std::string>{"homeplaces.dirs"});
+    }
+}
+
+TEST(ListWriting, PlainRunThatCannotSaveFailsAndSkipsTheLocaleFile) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    testing_support::write_file(sandbox.home + "/.config", "not a directory");
+    auto result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_EQ(testing_support::read_file(sandbox.home + "/.config"), "not a directory");
+
+    std::string missing = sandbox.dir / "missing/parent/dirs";
+    result = sandbox.run({"--dummy-output", missing});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs, failed to create directory\n");
+    EXPECT_FALSE(testing_support::exists(sandbox.dir / "missing"));
+}
+
+TEST(ListWriting, TargetInTheRootDirectoryNeedsNoDirectoryMade) {
+    // The root exists; as an unprivileged user the write itself is refused, and nothing in
+    // the root is touched.
+    sandbox_home sandbox;
+    auto result = sandbox.run_unprivileged(
+        {"--dummy-output", "/brindle-never-written.dirs", "--set", "DESKTOP", "/d"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+}
+
+TEST(ListWriting, ReplacedFileIsOwnerOnlyAndNoTemporaryFileStays) {
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0644));
+    auto result = sandbox.run({"--set", "DESKTOP", "/d"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0600);
+    EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.dirs"});
+}
+
+// Each --set reads the list back before it writes it, so the earlier paths also went
+// through the reader.
+TEST(ListWriting, SourcedByTheShellEveryVariableIsTheMeantPath) {
+    sandbox_home sandbox;
+    const std::string& h = sandbox.home;
+    struct row {
+        std::string name, path;
+    } rows[] = {
+        {"SPACE", h + "/with  space"},
+        {"DOLLAR", h + "/a$b $HOME ${x}"},
+        {"BACKQUOTE", "/srv/`id`"},
+        {"BACKSLASH", h + "/back\\slash\\"},
+        {"QUOTE", "/srv/\"quoted\" 'single'"},
+        {"MIXED", h + "/$`\\\"\t*?[a]"},
+        {"NEWLINE", h + "/first\nsecond\n"},
+        {"HOME", h + "/"},
+    };
+    for (const row& r : rows) {
+        auto result = sandbox.run({"--set", r.name, r.path});
+        ASSERT_EQ(result.exit_status, 0) << r.name << ": " << result.err;
+    }
+    std::string script = ". \"$1\" && printf '%s\\0'";
+    for (const row& r : rows)
+        script += " \"$XDG_" + r.name + "_DIR\"";
+    testing_support::run_request request;
+    request.program = "/bin/sh";
+    request.arguments = {"-c", script, "sh", sandbox.list_path()};
+    request.environment = {"PATH=/usr/bin:/bin", "HOME=" + h};
+    auto result = testing_support::run(request);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::string expected;
+    for (const row& r : rows)
+        expected += r.path + '\0';
+    EXPECT_EQ(result.out, expected);
+}
+
+TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
+    sandbox_home sandbox;
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "XDG_OLD" + std::to_string(i) + "_DIR=\"/old\"\n";
+    sandbox.write_list(lines);
+    const std::vector<std::string> environment = sandbox.environment();
+    std::vector<std::thread> runs;
+    runs.reserve(20);
+    std::vector<int> statuses(20, -1);
+    for (int i = 0; i < 20; ++i) {
+        runs.emplace_back([&, i] {
+            std::string n = std::to_string(i);
+            testing_support::run_request request;
+            request.program = sandbox.program;
+            request.arguments = {"--set", "NEW" + n, "/new/" + n};
+            request.environment = environment;
+            statuses[i] = testing_support::run(request).exit_status;
+        });
+    }
+    for (std::thread& t : runs)
+        t.join();
+    EXPECT_EQ(statuses, std::vector<int>(20, 0));
+
+    auto list = testing_support::read_file(sandbox.list_path());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->starts_with(header + lines)) << *list;
+    // What follows is one or more complete lines of the runs.
+    std::string rest = list->substr(header.size() + lines.size());
+    ASSERT_FALSE(rest.empty());
+    for (std::size_t start = 0; start < rest.size();) {
+        std::size_t end = rest.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "unterminated last line";
+        auto parsed = updater::parse_list_line(rest.substr(start, end - start));
+        ASSERT_TRUE(parsed) << rest.substr(start, end - start);
+        EXPECT_EQ(parsed->path, "/new/" + parsed->name.substr(3));
+        start = end + 1;
+    }
+    EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.dirs"});
+}
+
+}  // namespace

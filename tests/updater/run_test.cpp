@@ -1,0 +1,184 @@
+// Plain runs of the program: the home directory, the defaults, and what a run leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "list_file.h"
+#include "sandbox_home.h"
+
+namespace {
+
+using updater_testing::directory_entries;
+using updater_testing::sandbox_home;
+
+const std::string header(updater::list_file_header);
+
+TEST(PlainRun, FreshAccountGetsDirectoriesListAndLocaleFile) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\nDOWNLOAD=Downloads\nDOCUMENTS=Documents//Work\n");
+    auto result = sandbox.run({});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              header +
+                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                  "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                  "XDG_DOCUMENTS_DIR=\"$HOME/Documents/Work\"\n");
+    EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "C");
+    EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0600);
+    EXPECT_EQ(testing_support::file_mode(sandbox.home + "/.config"), 0700);
+    EXPECT_EQ(directory_entries(sandbox.home),
+              (std::vector<std::string>{".config", "Desktop", "Documents", "Downloads"}));
+    EXPECT_EQ(directory_entries(sandbox.config("")),
+              (std::vector<std::string>{"homeplaces.dirs", "homeplaces.locale"}));
+    // The password entry wins over HOME.
+    EXPECT_TRUE(directory_entries(sandbox.decoy_home).empty());
+
+    // At the next login nothing has changed: nothing is written.
+    testing_support::write_file(
+        sandbox.list_path(),
+        *testing_support::read_file(sandbox.list_path()) + "# kept only if not rewritten\n");
+    std::remove(sandbox.config("homeplaces.locale").c_str());
+    result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_TRUE(testing_support::read_file(sandbox.list_path())->ends_with("rewritten\n"));
+    EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+}
+
+TEST(PlainRun, RemovedDirectoryIsReassignedToTheHomeOnce) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("MUSIC=Music\nDESKTOP=Desktop\n");
+    testing_support::make_directories(sandbox.home + "/Desktop");
+    sandbox.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    auto result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, sandbox.home + "/Music was removed, reassigning MUSIC to homedir\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              header + "XDG_MUSIC_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    EXPECT_FALSE(testing_support::exists(sandbox.home + "/Music"));
+    // The list was not empty: no locale file.
+    EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+
+    result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+}
+
+TEST(PlainRun, LongListLineKeepsItsPath) {
+    // A path near the system's limit must survive a run that rewrites the list.
+    sandbox_home sandbox;
+    std::string deep;
+    for (int i = 0; i < 19; ++i)
+        deep += (i ? "/" : "") + std::string(200, 'a' + i);
+    testing_support::make_directories(sandbox.home + "/" + deep);
+    sandbox.write_defaults("DEEP=Deep\nMUSIC=Music\n");
+    sandbox.write_list("XDG_DEEP_DIR=\"$HOME/" + deep + "\"\n");
+    auto result = sandbox.run({});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              header + "XDG_DEEP_DIR=\"$HOME/" + deep + "\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n");
+}
+
+TEST(PlainRun, DisabledSettingStopsBeforeAnythingIsRead) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    testing_support::write_file(sandbox.system_config + "/homeplaces.conf", "enabled=True\n");
+    testing_support::write_file(sandbox.config("homeplaces.conf"), "enabled=False\n");
+    auto result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+    EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.conf"});
+}
+
+TEST(PlainRun, MissingOrUnreadableDefaultsEndTheRun) {
+    sandbox_home sandbox;
+    auto result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "No default user directories\n");
+    EXPECT_EQ(result.out, "");
+
+    // Only a user for whom permission bits count can be refused the file.
+    std::string defaults = sandbox.config("homeplaces.defaults");
+    testing_support::write_file(defaults, "DESKTOP=Desktop\n", 0000);
+    chmod(sandbox.home.c_str(), 0755);
+    chmod((sandbox.home + "/.config").c_str(), 0755);
+    sandbox.write_defaults("MUSIC=Music\n");  // a later copy is not tried
+    result = sandbox.run_unprivileged({});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't open " + defaults + "\n");
+    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+}
+
+TEST(PlainRun, UncreatableDirectoryIsReportedAndTheRunSucceeds) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    chmod(sandbox.home.c_str(), 0755);  // owned by root: closed to the unprivileged user
+    auto result = sandbox.run_unprivileged({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "Can't create dir " + sandbox.home + "/Desktop\n");
+    EXPECT_TRUE(directory_entries(sandbox.home).empty());
+}
+
+TEST(PlainRun, UnsavableLocaleFileIsReportedButTheRunSucceeds) {
+    // A directory cannot be opened for writing; /dev/full takes the open but not the data.
+    for (bool full_device : {false, true}) {
+        sandbox_home sandbox;
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        std::string locale_file = sandbox.config("homeplaces.locale");
+        if (full_device) {
+            testing_support::make_directories(sandbox.home + "/.config", 0700);
+            ASSERT_EQ(0, symlink("/dev/full", locale_file.c_str()));
+        } else {
+            testing_support::make_directories(locale_file);
+        }
+        auto result = sandbox.run({});
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.err, "Can't save homeplaces.locale\n") << full_device;
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    }
+}
+
+TEST(HomeDirectory, EnvironmentIsTheFallbackAndNoHomeStopsTheRun) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    sandbox.password_entry = false;
+    auto result = sandbox.run({});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(testing_support::is_directory(sandbox.decoy_home + "/Desktop"));
+    EXPECT_TRUE(testing_support::exists(sandbox.decoy_home + "/.config/homeplaces.dirs"));
+    EXPECT_TRUE(directory_entries(sandbox.home).empty());
+
+    // No entry and no HOME: one message, and nothing read or written even where no path
+    // would have needed the home.
+    sandbox.home_variable.reset();
+    std::string config_home = sandbox.dir / "config";
+    testing_support::write_file(config_home + "/homeplaces.defaults", "MUSIC=/srv/music\n");
+    sandbox.extra_environment = {"XDG_CONFIG_HOME=" + config_home};
+    for (const auto& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"--set", "MUSIC", "/m"}}) {
+        result = sandbox.run(arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "Can't find the home directory: no password entry and no HOME\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(directory_entries(config_home), std::vector<std::string>{"homeplaces.defaults"});
+    }
+}
+
+TEST(HomeDirectory, EmptyPasswordFieldIsAHomeAndWinsOverHome) {
+    sandbox_home sandbox;
+    sandbox.home = "";
+    std::string config_home = sandbox.dir / "config";
+    sandbox.extra_environment = {"XDG_CONFIG_HOME=" + config_home};
+    auto result = sandbox.run({"--set", "DESKTOP", "/d"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    // With an empty home every absolute path begins with it: "/d" becomes "d".
+    EXPECT_TRUE(testing_support::read_file(config_home + "/homeplaces.dirs")
+                    ->ends_with("XDG_DESKTOP_DIR=\"$HOME/d\"\n"));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// A throwaway account for black-box runs: its own home through nss_wrapper, its own
+// configuration directories, and an environment that names nothing of the real machine.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/process.h"
+#include "common/sandbox.h"
+
+namespace updater_testing {
+
+inline constexpr const char* updater_program = UPDATER_PROGRAM;
+inline constexpr const char* uncatalogued_program = UNCATALOGUED_PROGRAM;
+inline constexpr const char* built_in_catalogue_dir = BRINDLE_LOCALE_DIR;
+inline constexpr bool sanitized_build = UPDATER_SANITIZED != 0;
+inline constexpr uid_t unprivileged_id = 65534;
+
+struct sandbox_home {
+    sandbox_home();
+
+    testing_support::temp_dir dir;
+    std::string home = dir / "home";
+    std::string decoy_home = dir / "decoy";  // HOME, which the password entry must beat
+    std::string system_config = dir / "xdg";
+    std::string data_dir = dir / "data";
+    std::string data_dirs = data_dir;  // XDG_DATA_DIRS
+    std::string program = updater_program;
+    std::string locale = "C";
+    bool password_entry = true;
+    std::optional<std::string> home_variable = decoy_home;
+    std::vector<std::string> extra_environment;
+
+    std::string config(const std::string& name) const { return home + "/.config/" + name; }
+    std::string list_path() const { return config("homeplaces.dirs"); }
+    void write_defaults(const std::string& content) const;
+    void write_list(const std::string& lines) const;  // header added
+
+    std::vector<std::string> environment() const;
+    testing_support::run_result run(const std::vector<std::string>& arguments) const;
+    // The same, as the unprivileged user, for whom permission bits count.
+    testing_support::run_result run_unprivileged(const std::vector<std::string>& arguments) const;
+    testing_support::run_result run_request(testing_support::run_request request) const;
+
+private:
+    std::string passwd_file = dir / "passwd";
+    std::string group_file = dir / "group";
+    void write_identity_files() const;
+};
+
+// The names of a directory's entries, sorted.
+std::vector<std::string> directory_entries(const std::string& path);
+
+}  // namespace updater_testing

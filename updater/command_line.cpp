@@ -1,0 +1,41 @@
+#include "command_line.h"
+
+#include <string_view>
+
+namespace updater {
+
+const char* const usage_line =
+    "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]";
+
+command_line parse_command_line(std::span<char* const> arguments) {
+    command_line result;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        std::size_t left = arguments.size() - i - 1;
+        if (argument == "--help") {
+            result.outcome = command_outcome::help;
+            return result;
+        }
+        if (argument == "--force") {
+            result.force_mode = true;
+        } else if (argument == "--dummy-output" && left >= 1) {
+            result.dummy_target = arguments[++i];
+        } else if (argument == "--set" && left >= 2) {
+            result.set_name = arguments[i + 1];
+            result.set_path = arguments[i + 2];
+            i += 2;
+            if (!result.set_path->starts_with('/')) {
+                result.outcome = command_outcome::relative_set_path;
+                result.offending = *result.set_path;
+                return result;
+            }
+        } else {
+            result.outcome = command_outcome::invalid_argument;
+            result.offending = argument;
+            return result;
+        }
+    }
+    return result;
+}
+
+}  // namespace updater

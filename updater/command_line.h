@@ -1,0 +1,31 @@
+#pragma once
+// The command line: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace updater {
+
+extern const char* const usage_line;
+
+enum class command_outcome {
+    run,
+    help,
+    invalid_argument,   // `offending` is the argument
+    relative_set_path,  // `offending` is the --set path
+};
+
+struct command_line {
+    command_outcome outcome = command_outcome::run;
+    std::string offending;
+    bool force_mode = false;
+    std::optional<std::string> dummy_target;
+    std::optional<std::string> set_name;
+    std::optional<std::string> set_path;
+};
+
+// Takes the arguments after the program name, left to right, up to one that stops the run.
+command_line parse_command_line(std::span<char* const> arguments);
+
+}  // namespace updater

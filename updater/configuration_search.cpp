@@ -1,0 +1,86 @@
+#include "configuration_search.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "run_state.h"
+#include "text_utilities.h"
+
+namespace updater {
+
+const std::optional<std::string>& resolve_home() {
+    run_state& run = state();
+    setpwent();
+    const passwd* entry = getpwuid(getuid());
+    if (entry != nullptr && entry->pw_dir != nullptr) {
+        run.home_dir = entry->pw_dir;
+    } else if (const char* home = std::getenv("HOME")) {
+        run.home_dir = home;
+    } else {
+        run.home_dir.reset();
+    }
+    endpwent();
+    return run.home_dir;
+}
+
+std::string_view home_directory() {
+    run_state& run = state();
+    if (!run.home_dir && !resolve_home()) {
+        std::fputs("Can't find the home directory: no password entry and no HOME\n", stderr);
+        std::exit(1);
+    }
+    return *run.home_dir;
+}
+
+std::string config_home_file(std::string_view file_name) {
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    if (config_home != nullptr && *config_home != '\0') {
+        return join_text(config_home, "/", file_name);
+    }
+    return join_text(home_directory(), "/.config", "/", file_name);
+}
+
+text_list split_colon_list(const char* text) {
+    text_list elements;
+    if (text == nullptr)
+        return elements;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        auto colon = rest.find(':');
+        elements.emplace_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos)
+            break;
+        rest.remove_prefix(colon + 1);
+    }
+    return elements;
+}
+
+text_list config_search(std::string_view file_name) {
+    text_list found;
+    std::string per_user = config_home_file(file_name);
+    if (is_regular_file(per_user))
+        found.push_back(std::move(per_user));
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    for (const std::string& dir : split_colon_list(dirs != nullptr ? dirs : "/etc/xdg")) {
+        std::string candidate = join_text(dir, "/", file_name);
+        if (is_regular_file(candidate))
+            found.push_back(std::move(candidate));
+    }
+    return found;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool is_directory(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace updater

@@ -1,0 +1,45 @@
+#include "defaults_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "configuration_search.h"
+#include "line_reader.h"
+#include "run_state.h"
+#include "text_utilities.h"
+
+namespace updater {
+
+std::optional<dir_assignment> parse_defaults_line(std::string_view line) {
+    line = skip_blanks(line);
+    if (line.starts_with('#'))
+        return std::nullopt;
+    auto key_end = line.find_first_of(" \t=");
+    if (key_end == std::string_view::npos)
+        key_end = line.size();
+    std::string_view key = line.substr(0, key_end);
+    std::string_view value = skip_blanks(line.substr(key_end));
+    if (value.starts_with('='))
+        value = skip_blanks(value.substr(1));
+    // Trailing blanks stay: they are part of the directory's name.
+    if (key.empty() || value.empty())
+        return std::nullopt;
+    return dir_assignment{std::string(key), std::string(value)};
+}
+
+void read_defaults_file() {
+    text_list found = config_search("homeplaces.defaults");
+    if (found.empty()) {
+        std::fputs("No default user directories\n", stderr);
+        std::exit(1);
+    }
+    file_handle file = open_for_reading(found.front());
+    if (!file) {
+        std::fprintf(stderr, "Can't open %s\n", found.front().c_str());
+        std::exit(1);
+    }
+    append_parsed_lines(file.get(), parse_defaults_line, state().default_assignments);
+}
+
+}  // namespace updater

@@ -1,0 +1,30 @@
+#include "locale_file.h"
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "configuration_search.h"
+
+namespace updater {
+
+std::string_view locale_file_text(std::string_view locale_name) {
+    return locale_name.substr(0, locale_name.find('.'));
+}
+
+void write_locale_file() {
+    std::string path = config_home_file("homeplaces.locale");
+    std::FILE* file = std::fopen(path.c_str(), "we");
+    if (file == nullptr) {
+        std::fputs("Can't save homeplaces.locale\n", stderr);
+        return;
+    }
+    const char* name = std::setlocale(LC_MESSAGES, nullptr);
+    std::string_view text = locale_file_text(name != nullptr ? name : "");
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    // A lost write is reported like a file that could not be opened.
+    if (std::fclose(file) != 0 || !written)
+        std::fputs("Can't save homeplaces.locale\n", stderr);
+}
+
+}  // namespace updater

@@ -1,0 +1,15 @@
+#pragma once
+// Default directory names in the user's language and filename encoding.
+
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// Opens the converter from UTF-8 to encoding_name; false, reported, when it cannot.
+bool open_name_converter();
+
+// Each component translated through the catalogue, then converted to the filename encoding.
+std::string translate_default_path(std::string_view default_path);
+
+}  // namespace updater

@@ -1,0 +1,122 @@
+#include "run_sequence.h"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "command_line.h"
+#include "configuration_search.h"
+#include "defaults_file.h"
+#include "list_file.h"
+#include "locale_file.h"
+#include "name_localisation.h"
+#include "reconciliation.h"
+#include "run_state.h"
+#include "settings_file.h"
+#include "text_utilities.h"
+
+namespace updater {
+
+namespace {
+
+constexpr const char* text_domain = "xdg-homeplaces";
+
+void start_up(const char* built_in_catalogue_dir) {
+    std::setlocale(LC_ALL, "");
+    if (auto directory = catalogue_directory(built_in_catalogue_dir)) {
+        bindtextdomain(text_domain, directory->c_str());
+    }
+    bind_textdomain_codeset(text_domain, "UTF-8");
+    textdomain(text_domain);
+}
+
+int set_one_assignment() {
+    run_state& run = state();
+    read_list_file();
+    std::string path = home_relative_path(home_directory(), *run.set_path);
+    if (dir_assignment* existing = find_assignment(run.current_assignments, *run.set_name)) {
+        existing->path = std::move(path);
+    } else {
+        append_assignment(run.current_assignments, *run.set_name, std::move(path));
+    }
+    return write_list_file() ? 0 : 1;
+}
+
+int run_steps() {
+    run_state& run = state();
+    // Every path of a run hangs off the home directory: without one nothing is touched.
+    home_directory();
+    read_settings();
+    if (run.encoding_name && !open_name_converter())
+        return 1;
+    if (run.set_name)
+        return set_one_assignment();
+    if (!run.settings_enabled)
+        return 0;
+    read_defaults_file();
+    read_list_file();
+    bool list_was_empty = run.current_assignments.empty();
+    reconcile_defaults();
+    if (!run.list_changed)
+        return 0;
+    if (!write_list_file())
+        return 1;
+    if ((list_was_empty || run.force_mode) && !run.dummy_target)
+        write_locale_file();
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> catalogue_directory(const char* built_in) {
+    if (is_directory(built_in))
+        return std::string(built_in);
+    for (const std::string& element : split_colon_list(std::getenv("XDG_DATA_DIRS"))) {
+        std::string candidate = join_text(element, "/", "locale");
+        if (is_directory(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::string home_relative_path(std::string_view home, std::string_view path) {
+    if (!path.starts_with(home))
+        return std::string(path);
+    std::string_view rest = path.substr(home.size());
+    if (!rest.empty() && !rest.starts_with('/') && !home.ends_with('/'))
+        return std::string(path);
+    while (rest.starts_with('/'))
+        rest.remove_prefix(1);
+    return std::string(rest);
+}
+
+int run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
+    start_up(built_in_catalogue_dir);
+    std::span<char* const> arguments(argv, static_cast<std::size_t>(argc));
+    command_line options = parse_command_line(arguments.empty() ? arguments : arguments.subspan(1));
+    switch (options.outcome) {
+        case command_outcome::help:
+            std::printf("%s\n", usage_line);
+            return 0;
+        case command_outcome::invalid_argument:
+            std::printf("Invalid argument %s\n", options.offending.c_str());
+            return 1;
+        case command_outcome::relative_set_path:
+            std::printf("directory value must be absolute path (was %s)\n",
+                        options.offending.c_str());
+            return 1;
+        case command_outcome::run:
+            break;
+    }
+    run_state& run = state();
+    run.force_mode = options.force_mode;
+    run.dummy_target = std::move(options.dummy_target);
+    run.set_name = std::move(options.set_name);
+    run.set_path = std::move(options.set_path);
+    return run_steps();
+}
+
+}  // namespace updater

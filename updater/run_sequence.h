@@ -1,0 +1,18 @@
+#pragma once
+// Start-up and the fixed order of a run.
+
+#include <optional>
+#include <string>
+
+namespace updater {
+
+// The catalogue base directory: the built-in one, else the first XDG_DATA_DIRS element's.
+std::optional<std::string> catalogue_directory(const char* built_in);
+
+// Sets up locale and text domain, takes the command line and runs; the exit status.
+int run_program(int argc, char** argv, const char* built_in_catalogue_dir);
+
+// --set: the path relative to the home directory when it lies below it.
+std::string home_relative_path(std::string_view home, std::string_view path);
+
+}  // namespace updater

@@ -1,0 +1,29 @@
+#pragma once
+// Small text helpers shared by the readers, the writer and reconciliation.
+
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// A blank is a space or a horizontal tab, nothing else.
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view skip_blanks(std::string_view text);
+
+void chop_trailing_blanks(std::string& text);
+void chop_trailing_blanks(std::string_view& text);
+
+template <typename... More>
+std::string join_text(std::string_view first, const More&... more) {
+    std::string result(first);
+    (result.append(std::string_view(more)), ...);
+    return result;
+}
+
+// The full path of a stored path: relative paths hang below the home directory.
+std::string absolute_form(std::string_view path);
+
+}  // namespace updater
