@@ -4,6 +4,22 @@
 
 namespace updater {
 
+namespace {
+
+// The list file is sourced by shells, so a name must be usable inside a variable name there.
+bool is_shell_name(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '_')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 const char* const usage_line =
     "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]";
 
@@ -24,6 +40,11 @@ command_line parse_command_line(std::span<char* const> arguments) {
             result.set_name = arguments[i + 1];
             result.set_path = arguments[i + 2];
             i += 2;
+            if (!is_shell_name(*result.set_name)) {
+                result.outcome = command_outcome::invalid_argument;
+                result.offending = *result.set_name;
+                return result;
+            }
             if (!result.set_path->starts_with('/')) {
                 result.outcome = command_outcome::relative_set_path;
                 result.offending = *result.set_path;

@@ -12,7 +12,7 @@ extern const char* const usage_line;
 enum class command_outcome {
     run,
     help,
-    invalid_argument,   // `offending` is the argument
+    invalid_argument,   // `offending` is the argument, or a --set name unfit for a shell
     relative_set_path,  // `offending` is the --set path
 };
 

@@ -29,6 +29,10 @@ TEST(CommandLine, StoppingArgumentsAndTheirOutput) {
          "directory value must be absolute path (was Desktop)\n"},
         {{"--set", "DESKTOP", "", "--help"}, 1, "directory value must be absolute path (was )\n"},
         {{""}, 1, "Invalid argument \n"},
+        // A name outside letters, digits and '_' would be shell code in the sourced list.
+        {{"--set", "--force", "/x"}, 1, "Invalid argument --force\n"},
+        {{"--set", "X=$(touch owned)", "/x"}, 1, "Invalid argument X=$(touch owned)\n"},
+        {{"--set", "", "/x"}, 1, "Invalid argument \n"},
     };
     sandbox_home sandbox;
     for (const row& r : rows) {
@@ -75,14 +79,14 @@ TEST(SetOperation, ReplacesInPlaceOrAppendsAndKeepsEverythingElse) {
         "XDG_DESKTOP_DIR=\"$HOME/Second\"\n");
     testing_support::write_file(sandbox.system_config + "/homeplaces.conf", "enabled=False\n");
     ASSERT_EQ(sandbox.run({"--set", "DESKTOP", "/d"}).exit_status, 0);
-    // Values are taken whatever they look like: the name here is --force.
-    ASSERT_EQ(sandbox.run({"--set", "--force", "/x"}).exit_status, 0);
+    // Values are taken whatever they look like: "--help" is a path here.
+    ASSERT_EQ(sandbox.run({"--set", "x_9", "/--help"}).exit_status, 0);
     EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
               std::string(updater::list_file_header) +
                   "XDG_DESKTOP_DIR=\"/d\"\n"
                   "XDG_MUSIC_DIR=\"/srv/music\"\n"
                   "XDG_DESKTOP_DIR=\"$HOME/Second\"\n"
-                  "XDG_--force_DIR=\"/x\"\n");
+                  "XDG_x_9_DIR=\"/--help\"\n");
     // A later option overrides an earlier one.
     ASSERT_EQ(sandbox.run({"--set", "A", "/1", "--set", "B", "/2"}).exit_status, 0);
     auto list = testing_support::read_file(sandbox.list_path());
