@@ -1,5 +1,9 @@
 #include "expression_grammar.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "argument_count_rules.h"
@@ -32,7 +36,30 @@ bool dash_or_string_rule() {
     return word_at(cursor.position).starts_with('-') ? dash_rule() : string_rule();
 }
 
+// Each group recurses, so a deep enough nest would overflow the stack: refuse it first. The
+// stack limit also bounds the arguments, which sit above the first group's frame, to a quarter.
+bool stack_room_left() {
+    static std::uintptr_t origin = 0;
+    static std::uintptr_t budget = 0;
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (origin == 0) {
+        origin = here;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+            budget = UINTPTR_MAX;
+        } else {
+            const std::uintptr_t size = limit.rlim_cur;
+            const std::uintptr_t arguments = std::max<std::uintptr_t>(size / 4, 128 * 1024);
+            const std::uintptr_t error_path = std::max<std::uintptr_t>(size / 16, 64 * 1024);
+            budget = size > arguments + error_path ? size - arguments - error_path : 0;
+        }
+    }
+    return origin - here <= budget;
+}
+
 bool parenthesis_group() {
+    if (!stack_room_left())
+        syntax_error("parentheses nested too deeply");
     const int first = ++cursor.position;
     if (first >= cursor.word_count)
         missing_argument();
