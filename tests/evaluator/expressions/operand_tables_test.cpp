@@ -272,6 +272,24 @@ TEST(IntegerOperands, ValidFormsCompareAsNumbers) {
     });
 }
 
+TEST(IntegerOperands, HundredThousandDigitOperands) {
+    // One argument may hold at most 128 KiB.
+    const std::string nines(100000, '9');
+    std::string nines_less_one = nines;
+    nines_less_one.back() = '8';
+    const std::string zeros(100000, '0');
+    expect_all({
+        {{nines, "-eq", nines}, 0, ""},
+        {{nines, "-gt", nines_less_one}, 0, ""},
+        {{nines_less_one, "-ge", nines}, 1, ""},
+        {{"-" + nines, "-lt", "-" + nines_less_one}, 0, ""},
+        {{zeros + "5", "-eq", "5"}, 0, ""},
+        {{"-" + zeros, "-eq", zeros}, 0, ""},
+        {{"1" + zeros, "-gt", nines}, 0, ""},
+        {{nines + "x", "-eq", "1"}, 2, "invalid integer '" + nines + "x'"},
+    });
+}
+
 TEST(IntegerOperands, InvalidFormsAreNamedWhole) {
     expect_all({
         {{"", "-eq", "0"}, 2, "invalid integer ''"},
