@@ -17,7 +17,8 @@ void allocation_failed() {
 }
 
 void* allocate_or_fail(std::size_t size) {
-    void* block = std::malloc(size);
+    // Size 0 is part of the contract: whatever the system gives for it is passed on.
+    void* block = std::malloc(size);  // NOLINT(clang-analyzer-optin.portability.UnixAPI)
     if (block == nullptr && size != 0)
         allocation_failed();
     return block;
@@ -28,6 +29,8 @@ void* reallocate_or_fail(void* block, std::size_t size) {
         std::free(block);
         return nullptr;
     }
+    if (block == nullptr)
+        return allocate_or_fail(size);
     void* resized = std::realloc(block, size);
     if (resized == nullptr && size != 0)
         allocation_failed();

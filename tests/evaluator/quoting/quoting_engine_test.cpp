@@ -18,7 +18,6 @@ using quoting_tests::left_quote;
 using quoting_tests::quote_all;
 using quoting_tests::quoting_setup;
 using quoting_tests::right_quote;
-using quoting_tests::with_aliases;
 
 // No alias file of the machine may change the marks of the in-process cases.
 const bool isolated_from_alias_files = [] {
@@ -64,6 +63,13 @@ const std::vector<quoting_case>& quoting_table() {
     return table;
 }
 
+std::string between(const std::string& open, const std::string& text, const std::string& close) {
+    std::string result = open;
+    result += text;
+    result += close;
+    return result;
+}
+
 std::vector<std::string> operands_of_table() {
     std::vector<std::string> operands;
     for (const quoting_case& c : quoting_table())
@@ -75,7 +81,7 @@ TEST(QuotingEngine, CLocaleUsesApostrophesAndEscapesEveryNonAsciiByte) {
     const auto texts = quote_all({}, operands_of_table());
     ASSERT_EQ(quoting_table().size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ("'" + quoting_table()[i].in_c + "'", texts[i]) << "case " << i;
+        EXPECT_EQ(between("'", quoting_table()[i].in_c, "'"), texts[i]) << "case " << i;
     }
 }
 
@@ -84,7 +90,8 @@ TEST(QuotingEngine, Utf8LocaleUsesCurvedMarksAndKeepsPrintableCharacters) {
     const auto texts = quote_all(in_locale("en_US.UTF-8"), operands_of_table());
     ASSERT_EQ(quoting_table().size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(left_quote + quoting_table()[i].in_utf8 + right_quote, texts[i]) << "case " << i;
+        EXPECT_EQ(between(left_quote, quoting_table()[i].in_utf8, right_quote), texts[i])
+            << "case " << i;
     }
 }
 
@@ -92,19 +99,13 @@ TEST(QuotingEngine, Gb18030LocaleUsesItsOwnTwoByteMarks) {
     testing_support::build_locale("zh_CN.GB18030", "zh_CN", "GB18030");
     const std::string open = "\xA1\xAE";
     const std::string close = "\xA1\xAF";
-    const auto texts = quote_all(in_locale("zh_CN.GB18030"), {"abc", "it's", "\xD6\xD0",
-                                                              "a\xA1\xAF"
-                                                              "b",
-                                                              "x\x81"});
+    const std::string chinese = "\xD6\xD0";
+    const auto texts =
+        quote_all(in_locale("zh_CN.GB18030"), {"abc", "it's", chinese, "a" + close + "b", "x\x81"});
     const std::vector<std::string> expected = {
-        open + "abc" + close,
-        open + "it's" + close,
-        open + "\xD6\xD0" + close,
-        open +
-            "a\\\xA1\xAF"
-            "b" +
-            close,
-        open + "x\\201" + close,
+        between(open, "abc", close),    between(open, "it's", close),
+        between(open, chinese, close),  between(open, "a\\" + close + "b", close),
+        between(open, "x\\201", close),
     };
     EXPECT_EQ(expected, texts);
 }

@@ -88,7 +88,7 @@ TEST(ResultSlots, BuffersGrowToTheExactSizeAndAreReused) {
         "0 5 kept [ ]",                    // reuse
         "0 256 kept [ ]",                  // reuse at the full size
         "0 257 kept [ free malloc 258 ]",  // grows again
-        "1 4 kept [ fresh-realloc " + array_of(2) + " malloc 5 ]",
+        "1 4 kept [ malloc " + array_of(2) + " malloc 5 ]",
         "1 4 kept [ ]",
         "3 3 kept [ realloc " + array_of(4) + " malloc 4 ]",
         "0 3 kept [ ]",

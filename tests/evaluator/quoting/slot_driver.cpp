@@ -1,6 +1,6 @@
 // Quotes each SLOT=TEXT argument into its slot and reports, per call, the quoted length,
 // whether errno survived and every allocation the call made:
-//   "<slot> <length> <errno kept|changed> [<malloc N|realloc N|fresh-realloc N|free>...]"
+//   "<slot> <length> <errno kept|changed> [<malloc N|realloc N|free>...]"
 // The allocator is interposed to see those calls, so this driver is not built for sanitizers.
 
 #include <cerrno>
@@ -42,7 +42,7 @@ extern "C" void* malloc(std::size_t size) noexcept {
 }
 
 extern "C" void* realloc(void* block, std::size_t size) noexcept {
-    note(block == nullptr ? "fresh-realloc" : "realloc", size, true);
+    note("realloc", size, true);
     return __libc_realloc(block, size);
 }
 
