@@ -25,7 +25,8 @@ std::int32_t quote_slot_count = 1;
 
 void grow_slot_array(int slot) {
     const std::size_t wanted = static_cast<std::size_t>(slot) + 1;
-    if (wanted > SIZE_MAX / sizeof(quote_slot))
+    // The count is 32-bit: one more slot than it can hold is as impossible as too many bytes.
+    if (wanted > INT32_MAX || wanted > SIZE_MAX / sizeof(quote_slot))
         allocation_failed();
     const bool still_static = quote_slots == &first_quote_slot;
     auto* grown = static_cast<quote_slot*>(

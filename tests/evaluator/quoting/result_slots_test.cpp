@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +47,11 @@ TEST(ResultSlots, ErrnoSurvivesEveryCall) {
     EXPECT_EQ(EACCES, errno);
 }
 
-TEST(ResultSlotsDeathTest, NegativeSlotAborts) {
+TEST(ResultSlotsDeathTest, ImpossibleSlotNumbersEndTheProcess) {
     EXPECT_EXIT(evaluator::quote_operand_n(-1, "x"), testing::KilledBySignal(SIGABRT), "");
+    // A slot count that the 32-bit counter cannot hold, whatever memory there is.
+    EXPECT_EXIT(evaluator::quote_operand_n(INT_MAX, "x"), testing::ExitedWithCode(1),
+                ": memory exhausted\n");
 }
 
 #ifndef BRINDLE_SANITIZED
