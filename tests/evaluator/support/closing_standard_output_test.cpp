@@ -108,9 +108,10 @@ TEST(FlushAndCloseStream, ReadingStreamOnAFileGivesUpPushedBackInputAtItsLogical
     ASSERT_NE(nullptr, stream);
     EXPECT_EQ('a', std::getc(stream));
     EXPECT_EQ('b', std::getc(stream));
-    std::ungetc('b', stream);
+    // A different byte than the one read, so that it cannot simply go back into the buffer.
+    std::ungetc('x', stream);
     EXPECT_EQ(0, evaluator::flush_and_close_stream(stream));
-    // The buffered read took the whole file; the flush hands back all but the first byte.
+    // The buffered read took the whole file; the shared descriptor ends where the reader is.
     EXPECT_EQ(1, lseek(descriptor, 0, SEEK_CUR));
     close(descriptor);
 }
