@@ -39,6 +39,12 @@ struct output {
         for (; *text != '\0'; ++text)
             emit(*text);
     }
+    // A backslash first when the byte starts the closing mark, so the operand cannot end early.
+    void emit_ordinary(unsigned char c, bool starts_closing_mark) {
+        if (starts_closing_mark)
+            emit('\\');
+        emit(static_cast<char>(c));
+    }
     void emit_escape(char letter) {
         emit('\\');
         emit(letter);
@@ -148,9 +154,7 @@ std::size_t quote_into_buffer(char* buffer, std::size_t buffer_size, const char*
             continue;
         }
         if (c >= 0x20 && c <= 0x7E && c != '@') {
-            if (is_closing_mark)
-                out.emit('\\');
-            out.emit(static_cast<char>(c));
+            out.emit_ordinary(c, is_closing_mark);
             continue;
         }
 
@@ -166,17 +170,13 @@ std::size_t quote_into_buffer(char* buffer, std::size_t buffer_size, const char*
                 if (!extent.printable) {
                     out.emit_octal(b);
                 } else {
-                    if (j == 0 && is_closing_mark)
-                        out.emit('\\');
-                    out.emit(static_cast<char>(b));
+                    out.emit_ordinary(b, j == 0 && is_closing_mark);
                 }
             }
             i += count - 1;
             continue;
         }
-        if (is_closing_mark)
-            out.emit('\\');
-        out.emit(static_cast<char>(c));
+        out.emit_ordinary(c, is_closing_mark);
     }
 
     out.emit_text(closing);

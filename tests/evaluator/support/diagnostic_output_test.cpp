@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -116,6 +117,10 @@ TEST(Diagnostics, NonZeroStatusExitsAfterFlushingStandardOutput) {
     EXPECT_EQ(3, result.exit_status);
     EXPECT_EQ("before\n", result.out);
     EXPECT_EQ("drv: missing argument after '-a'\n", result.err);
+
+    // On one shared pipe the order shows: standard output is flushed before the line.
+    const auto shared = run_driver({"report", "3", "0", "%s", "line"}, [] { dup2(2, 1); });
+    EXPECT_EQ("before\ndrv: line\n", shared.err);
 }
 
 TEST(Diagnostics, MessageTooLongToFormatAborts) {
