@@ -36,26 +36,16 @@ bool modified_since_read(const char* path) {
     return stat64(path, &status) == 0 && later_than(status.st_mtim, status.st_atim);
 }
 
-bool owned_by_effective_user(const char* path) {
+// -O and -G: the file's owner or group against the effective user or group ID.
+bool owned_by_effective_id(const char* path, bool group) {
     struct stat64 status;
     if (stat64(path, &status) != 0)
         return false;
     errno = 0;
-    const uid_t user = geteuid();
-    if (user == static_cast<uid_t>(-1) && errno != 0)
+    const id_t id = group ? getegid() : geteuid();
+    if (id == static_cast<id_t>(-1) && errno != 0)
         return false;
-    return status.st_uid == user;
-}
-
-bool owned_by_effective_group(const char* path) {
-    struct stat64 status;
-    if (stat64(path, &status) != 0)
-        return false;
-    errno = 0;
-    const gid_t group = getegid();
-    if (group == static_cast<gid_t>(-1) && errno != 0)
-        return false;
-    return status.st_gid == group;
+    return (group ? status.st_gid : status.st_uid) == id;
 }
 
 bool is_terminal_descriptor(const char* operand) {
@@ -123,9 +113,9 @@ bool evaluate_unary() {
         case 'x':
             return euidaccess(operand, X_OK) == 0;
         case 'O':
-            return owned_by_effective_user(operand);
+            return owned_by_effective_id(operand, false);
         case 'G':
-            return owned_by_effective_group(operand);
+            return owned_by_effective_id(operand, true);
         case 'N':
             return modified_since_read(operand);
         case 't':

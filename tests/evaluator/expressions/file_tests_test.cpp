@@ -82,7 +82,8 @@ protected:
         return name.starts_with('/') ? name : root / name;
     }
 
-    void expect_paths(const std::vector<path_case>& cases, std::function<void()> in_child = {}) {
+    void expect_paths(const std::vector<path_case>& cases,
+                      const std::function<void()>& in_child = {}) {
         for (const path_case& each : cases)
             expect_outcome({{each.op, at(each.name)}, each.status, ""}, in_child);
     }
