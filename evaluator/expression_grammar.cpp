@@ -54,7 +54,7 @@ bool stack_room_left() {
             budget = size > arguments + error_path ? size - arguments - error_path : 0;
         }
     }
-    return origin - here <= budget;
+    return here >= origin || origin - here <= budget;
 }
 
 bool parenthesis_group() {
