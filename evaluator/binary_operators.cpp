@@ -104,7 +104,7 @@ bool evaluate_binary(bool left_is_length) {
         return compare_files(op, cursor.words[op_index - 1], cursor.words[op_index + 1]);
     }
     if (op == "=" || op == "==" || op == "!=") {
-        // With "-l" words these are not the two operands; what "-l" means here is unsettled.
+        // Compared by position: a "-l" word shifts them (-l abc = abc compares abc with abc).
         const bool equal = word_at(cursor.position) == word_at(cursor.position + 2);
         cursor.position += 3;
         return op == "!=" ? !equal : equal;
