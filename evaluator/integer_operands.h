@@ -1,0 +1,21 @@
+#pragma once
+// Integer operands validated and compared as decimal text, so no operand can overflow.
+
+#include <cstdint>
+
+namespace evaluator {
+
+// Room for the 20 digits of any 64-bit value and the terminating null byte.
+inline constexpr int length_text_size = 21;
+
+// The operand's number text (a suffix of the word: "-" kept, blanks and "+" before it skipped);
+// an operand that is not an integer ends the program with "invalid integer".
+const char* check_integer(const char* word);
+
+// Negative, zero or positive as a is less than, equal to or greater than b; only the sign counts.
+int compare_integer_strings(const char* a, const char* b);
+
+// The decimal digits of value, written at the end of the caller's buffer.
+char* length_as_decimal(std::uint64_t value, char (&buffer)[length_text_size]);
+
+}  // namespace evaluator

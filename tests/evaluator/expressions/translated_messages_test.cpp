@@ -1,0 +1,73 @@
+// Diagnostics come from the message catalogue of the text domain, translated before formatting.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/locales.h"
+#include "common/process.h"
+#include "common/sandbox.h"
+#include "program_runs.h"
+
+namespace {
+
+const char* const german_catalogue = R"(msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+
+msgid "extra argument %s"
+msgstr "überzähliges Argument %s"
+
+msgid "missing argument after %s"
+msgstr "fehlendes Argument nach %s"
+
+msgid "%s: binary operator expected"
+msgstr "%s: zweistelliger Operator erwartet"
+
+msgid "%s expected, found %s"
+msgstr "%2$s gefunden, %1$s erwartet"
+
+msgid "invalid integer %s"
+msgstr "ungültige Ganzzahl %s"
+
+msgid "-ot does not accept -l"
+msgstr "-ot nimmt kein -l"
+)";
+
+TEST(TranslatedMessages, EveryDiagnosticGoesThroughTheCatalogue) {
+    testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
+    testing_support::temp_dir catalogues;
+    testing_support::compile_catalogue(german_catalogue, catalogues / "de/LC_MESSAGES/brindle.mo");
+    struct translated_case {
+        std::vector<std::string> operands;
+        std::string line;
+    };
+    // Curved quotes: the marks of a UTF-8 locale whose catalogue leaves them untranslated.
+    const std::vector<translated_case> cases = {
+        {{"a", "=", "a", "b"}, "test: überzähliges Argument ‘b’\n"},
+        {{"x", "y"}, "test: fehlendes Argument nach ‘y’\n"},
+        {{"x", "y", "z"}, "test: ‘y’: zweistelliger Operator erwartet\n"},
+        {{"(", "x", "-a", "y", "z", ")"}, "test: ‘z’ gefunden, ‘)’ erwartet\n"},
+        {{"1", "-lt", "eins"}, "test: ungültige Ganzzahl ‘eins’\n"},
+        {{"a", "-ot", "-l", "b"}, "test: -ot nimmt kein -l\n"},
+        // Without a translation the message stays as written.
+        {{"-q", "x"}, "test: ‘-q’: unary operator expected\n"},
+    };
+    for (const translated_case& each : cases) {
+        testing_support::run_request request;
+        request.program = CATALOGUE_DRIVER;
+        request.argv0 = "test";
+        request.arguments = each.operands;
+        request.environment = {"PATH=/usr/bin:/bin", "LC_ALL=de_DE.UTF-8",
+                               "LOCPATH=" + testing_support::locale_path(),
+                               "CATALOGUE_DIR=" + catalogues.path};
+        const testing_support::run_result result = testing_support::run(request);
+        SCOPED_TRACE(expressions_testing::describe(each.operands));
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, each.line);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+}  // namespace
