@@ -24,7 +24,8 @@ int flush_and_close_stream(std::FILE* stream) {
     // stream's logical position, so that whoever shares it reads on from there.
     if (reading)
         fseeko64(stream, 0, SEEK_CUR);
-    if (std::fflush(stream) == 0)
+    // With nothing buffered a flush has nothing to do; skipping it saves binding it at exit.
+    if ((!reading && __fpending(stream) == 0) || std::fflush(stream) == 0)
         return std::fclose(stream);
     const int flush_errno = errno;
     const int closed = std::fclose(stream);
@@ -37,7 +38,8 @@ int flush_and_close_stream(std::FILE* stream) {
 
 int close_output_stream(std::FILE* stream) {
     const bool some_pending = __fpending(stream) != 0;
-    const bool earlier_error = std::ferror(stream) != 0;
+    // Single-threaded: the unlocked form is an inline read of the flag.
+    const bool earlier_error = ferror_unlocked(stream) != 0;
     const bool close_failed = flush_and_close_stream(stream) != 0;
     if (earlier_error) {
         // The earlier failure's error number is long gone; report none rather than a wrong one.

@@ -16,8 +16,9 @@ void record_program_name(const char* name) {
     }
     const std::string_view whole(name);
     const std::size_t slash = whole.rfind('/');
+    // No throwing std call here: it would link the exception machinery into every start.
     if (slash != std::string_view::npos && slash + 1 >= 7 &&
-        whole.substr(slash + 1 - 7, 7) == "/.libs/") {
+        std::string_view(name + slash + 1 - 7, 7) == "/.libs/") {
         // A libtool-style uninstalled build runs the real binary from .libs/, sometimes as lt-NAME.
         name += slash + 1;
         if (std::string_view(name).starts_with("lt-")) {
