@@ -23,9 +23,16 @@ endif()
 
 # Programs depend at run time on libc (and their named libraries) only:
 # libstdc++ and libgcc go in statically. Sanitizer runtimes need them shared.
+# INSTALL_NAME installs the program under another name than its target's file.
 function(brindle_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "INSTALL_NAME" "")
   if(NOT BRINDLE_SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
   endif()
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(arg_INSTALL_NAME)
+    install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}
+      RENAME ${arg_INSTALL_NAME})
+  else()
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endfunction()
