@@ -1,12 +1,32 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/locales.h"
 #include "common/sandbox.h"
+#include "quoting/locale_charset.h"
 #include "quoting_run.h"
+
+namespace {
+
+// When set, the answer the system gives for CODESET; real locales cannot give null or "".
+std::optional<const char*> forced_codeset;
+
+}  // namespace
+
+extern "C" char* nl_langinfo(nl_item item) noexcept {
+    using query = char* (*)(nl_item);
+    static const auto next = reinterpret_cast<query>(dlsym(RTLD_NEXT, "nl_langinfo"));
+    if (item == CODESET && forced_codeset.has_value())
+        return const_cast<char*>(*forced_codeset);
+    return next(item);
+}
 
 namespace {
 
@@ -28,6 +48,16 @@ TEST(LocaleCharset, SystemNameWithoutAnAliasFile) {
     EXPECT_EQ("UTF-8\n", charset_name(in_locale("en_US.UTF-8")));
     testing_support::build_locale("zh_CN.GB18030", "zh_CN", "GB18030");
     EXPECT_EQ("GB18030\n", charset_name(in_locale("zh_CN.GB18030")));
+}
+
+TEST(LocaleCharset, NoNameFromTheSystemIsAscii) {
+    ASSERT_EQ(0, setenv("CHARSETALIASDIR", "/nonexistent/charset-alias", 1));
+    for (const char* answer : {static_cast<const char*>(nullptr), ""}) {
+        forced_codeset = answer;
+        const std::string name = evaluator::locale_charset_name();
+        forced_codeset.reset();
+        EXPECT_EQ("ASCII", name) << (answer == nullptr ? "null" : "empty");
+    }
 }
 
 TEST(LocaleCharset, AliasFileEntries) {

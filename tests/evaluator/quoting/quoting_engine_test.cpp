@@ -95,6 +95,16 @@ TEST(QuotingEngine, Utf8LocaleUsesCurvedMarksAndKeepsPrintableCharacters) {
     }
 }
 
+TEST(QuotingEngine, UnibyteLocaleKeepsTheBytesItCallsPrintable) {
+    testing_support::build_locale("de_DE.ISO-8859-1", "de_DE", "ISO-8859-1");
+    // Latin-1 letters are printable there; its C1 controls and DEL are not.
+    const auto texts =
+        quote_all(in_locale("de_DE.ISO-8859-1"), {"caf\xe9", "\xff", "a\x85\177b", "it's", "a@b"});
+    const std::vector<std::string> expected = {"'caf\xe9'", "'\xff'", "'a\\205\\177b'", "'it\\'s'",
+                                               "'a@b'"};
+    EXPECT_EQ(expected, texts);
+}
+
 TEST(QuotingEngine, Gb18030LocaleUsesItsOwnTwoByteMarks) {
     testing_support::build_locale("zh_CN.GB18030", "zh_CN", "GB18030");
     const std::string open = "\xA1\xAE";

@@ -1,5 +1,7 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "common/locales.h"
+#include "common/sandbox.h"
 #include "driver_run.h"
 #include "support/diagnostic_output.h"
 
@@ -134,6 +140,17 @@ TEST(Diagnostics, MessageTooLongToFormatAborts) {
     EXPECT_EQ("", result.out);
 }
 
+TEST(Diagnostics, MalformedFormatAborts) {
+    // A translated format with a lone percent sign at its end cannot be formatted.
+    const auto result = run_driver({"report", "0", "0", "extra argument %s %", "'x'"});
+    EXPECT_TRUE(result.signalled);
+    EXPECT_EQ(SIGABRT, result.signal);
+    EXPECT_EQ(std::string("drv: unable to display error message: ") + std::strerror(EINVAL) + "\n",
+              result.err);
+    // error() flushed it before the line; the abort then skips the exit handlers.
+    EXPECT_EQ("before\n", result.out);
+}
+
 TEST(Diagnostics, FormattingOutOfMemoryEndsInMemoryExhausted) {
 #ifdef BRINDLE_SANITIZED
     GTEST_SKIP() << "address-space limits do not work under the sanitizers";
@@ -143,6 +160,71 @@ TEST(Diagnostics, FormattingOutOfMemoryEndsInMemoryExhausted) {
     EXPECT_EQ(2, result.exit_status);
     EXPECT_EQ("drv: memory exhausted\n", result.err);
     EXPECT_EQ("", result.out);
+}
+
+TEST(Diagnostics, SupportMessagesComeFromTheCatalogueAndKeepTheErrorNumber) {
+    testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
+    testing_support::temp_dir catalogues;
+    testing_support::compile_catalogue(R"(msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+
+msgid "write error"
+msgstr "Schreibfehler"
+
+msgid "memory exhausted"
+msgstr "Speicher erschoepft"
+
+msgid "unable to display error message"
+msgstr "Fehlermeldung nicht darstellbar"
+)",
+                                       catalogues / "xx/LC_MESSAGES/brindle.mo");
+    struct translated_case {
+        std::vector<std::string> arguments;
+        std::function<void()> in_child;
+        bool sanitizer_safe;
+        std::string err;
+    };
+    // A language the system has no catalogue for, so that its own error texts stay English.
+    const translated_case cases[] = {
+        // Opening the catalogue must not disturb the error number of the lost write.
+        {{"write", "lost"},
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             dup2(full, 1);
+             close(full);
+         },
+         true,
+         std::string("drv: Schreibfehler: ") + std::strerror(ENOSPC) + "\n"},
+        {{"overflow"},
+         {},
+         true,
+         std::string("drv: Fehlermeldung nicht darstellbar: ") + std::strerror(EOVERFLOW) + "\n"},
+        {{"allocate", std::to_string(std::size_t{1} << 30)},
+         [] {
+             const rlimit limit{std::size_t{256} << 20, std::size_t{256} << 20};
+             setrlimit(RLIMIT_AS, &limit);
+         },
+         false,
+         "drv: Speicher erschoepft\n"},
+    };
+    for (const translated_case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+#ifdef BRINDLE_SANITIZED
+        if (!c.sanitizer_safe)
+            continue;
+#endif
+        testing_support::run_request request;
+        request.program = SUPPORT_DRIVER;
+        request.argv0 = "drv";
+        request.arguments = c.arguments;
+        request.environment = {"PATH=/usr/bin:/bin", "LC_MESSAGES=de_DE.UTF-8", "LANGUAGE=xx",
+                               "LOCPATH=" + testing_support::locale_path(),
+                               "CATALOGUE_DIR=" + catalogues.path};
+        request.in_child = c.in_child;
+        const auto result = testing_support::run(request);
+        EXPECT_EQ(c.err, result.err);
+    }
 }
 
 }  // namespace

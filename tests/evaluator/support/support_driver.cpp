@@ -16,8 +16,11 @@
 //   error-write TEXT               write TEXT to standard error
 //   allocate BYTES / reallocate BYTES
 //                                  print "before", ask for the block, print "after"
+//
+// With CATALOGUE_DIR set, the text domain "brindle" is bound to that directory.
 
 #include <errno.h>
+#include <libintl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -93,6 +96,10 @@ int main(int argc, char** argv) {
     const bool null_name = argc >= 2 && std::string_view(argv[1]) == "null-name";
     evaluator::record_program_name(null_name ? nullptr : argv[0]);
     std::setlocale(LC_ALL, "");
+    if (const char* catalogues = std::getenv("CATALOGUE_DIR"); catalogues != nullptr) {
+        bindtextdomain("brindle", catalogues);
+        textdomain("brindle");
+    }
     evaluator::exit_failure_status = 2;
     std::atexit(evaluator::finish_standard_output);
     if (argc < 2)
