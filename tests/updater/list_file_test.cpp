@@ -113,6 +113,14 @@ TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritte
         {"XDG_MUSIC_DIR=\"$HOME/Music\n# note\n", {{"MUSIC", "Music"}}},
         {"XDG_A_DIR=\"/a\nb\" # note\nXDG_B_DIR=\"/b\n", {{"A", "/a"}, {"B", "/b"}}},
         {"XDG_A_DIR=\"/a\nXDG_B_DIR=\"/b\nc\"", {{"A", "/a"}, {"B", "/b\nc"}}},
+        // The writer puts "$HOME/" before a relative path and escapes every \ ` $ and ".
+        {"XDG_A_DIR=\"$HOME\nb\"\n", {{"A", ""}}},
+        {"XDG_A_DIR=\"$HOME/a\n$x\"\n", {{"A", "a"}}},
+        {"XDG_A_DIR=\"/a\n`x`\"\n", {{"A", "/a"}}},
+        {"XDG_A_DIR=\"/a$x\nb\"\n", {{"A", "/a$x"}}},
+        {"XDG_A_DIR=\"/a\\\nb\"\n", {{"A", "/a\\"}}},
+        {"XDG_A_DIR=\"/a\\q\nb\"\n", {{"A", "/aq"}}},
+        {"XDG_A_DIR=\"/a\nb\nc\\\nd\"\n", {{"A", "/a"}}},
     };
     for (const row& r : rows) {
         testing_support::write_file(list_path(), r.lines);
