@@ -189,10 +189,12 @@ void read_list_file() {
             continue;
         std::size_t close = find_closing_quote(start->value);
         std::size_t last = next_quoted[i];
-        // The writer puts "$HOME/" before a relative path, never "$HOME" alone.
-        bool bare_home = start->value.empty() && lines[i].ends_with("$HOME");
-        // The last line's piece passed as written only when its quote ends it.
-        bool continued = close == none && last != none && next_unwritten[i] > last && !bare_home &&
+        // The writer begins the line with the assignment, "$HOME/" before a relative path; the
+        // last line's piece passed as written only when its quote ends it.
+        std::string_view head = lines[i].substr(0, lines[i].size() - start->value.size());
+        bool continued = close == none && last != none && next_unwritten[i] > last &&
+                         head == join_text("XDG_", start->name, "_DIR=\"",
+                                           start->value.starts_with('/') ? "" : "$HOME/") &&
                          is_escaped_as_written(start->value);
         std::string path;
         if (continued) {

@@ -115,6 +115,9 @@ TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritte
         {"XDG_A_DIR=\"/a\nXDG_B_DIR=\"/b\nc\"", {{"A", "/a"}, {"B", "/b\nc"}}},
         // The writer puts "$HOME/" before a relative path and escapes every \ ` $ and ".
         {"XDG_A_DIR=\"$HOME\nb\"\n", {{"A", ""}}},
+        {"XDG_A_DIR=\"$HOME//a\nb\"\n", {{"A", "/a"}}},
+        {" XDG_A_DIR=\"/a\nb\"\n", {{"A", "/a"}}},
+        {"XDG_A_DIR \"/a\nb\"\n", {{"A", "/a"}}},
         {"XDG_A_DIR=\"$HOME/a\n$x\"\n", {{"A", "a"}}},
         {"XDG_A_DIR=\"/a\n`x`\"\n", {{"A", "/a"}}},
         {"XDG_A_DIR=\"/a$x\nb\"\n", {{"A", "/a$x"}}},
