@@ -42,6 +42,19 @@ bool needs_escape(char c) {
     return c == '\\' || c == '`' || c == '$' || c == '"';
 }
 
+// True when every special character is escaped and every backslash escapes one, as written.
+bool is_escaped_as_written(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] == '\\') {
+            if (++i == piece.size() || !needs_escape(piece[i]))
+                return false;
+        } else if (needs_escape(piece[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void report_save_failure() {
     std::fputs("Can't save homeplaces.dirs\n", stderr);
 }
@@ -152,12 +165,21 @@ void read_list_file() {
     constexpr std::size_t none = std::string_view::npos;
 
     // A path with a newline spans lines, the last of which the writer ends with the closing
-    // quote. For each line, the next one that holds an unescaped quote at all:
+    // quote. For each line, the next one that holds an unescaped quote at all, and the next
+    // one the writer cannot have written as part of a path:
     std::vector<std::size_t> next_quoted(lines.size(), none);
-    for (std::size_t i = lines.size(), next = none; i-- > 0;) {
-        next_quoted[i] = next;
-        if (find_closing_quote(lines[i]) != none)
-            next = i;
+    std::vector<std::size_t> next_unwritten(lines.size(), none);
+    for (std::size_t i = lines.size(), quoted = none, unwritten = none; i-- > 0;) {
+        next_quoted[i] = quoted;
+        next_unwritten[i] = unwritten;
+        std::size_t quote = find_closing_quote(lines[i]);
+        if (quote != none)
+            quoted = i;
+        std::string_view piece = lines[i];
+        if (quote != none && quote + 1 == piece.size())
+            piece.remove_suffix(1);
+        if (!is_escaped_as_written(piece))
+            unwritten = i;
     }
 
     assignment_list& list = state().current_assignments;
@@ -167,9 +189,15 @@ void read_list_file() {
             continue;
         std::size_t close = find_closing_quote(start->value);
         std::size_t last = next_quoted[i];
+        // The writer begins the line with the assignment, "$HOME/" before a relative path; the
+        // last line's piece passed as written only when its quote ends it.
+        std::string_view head = lines[i].substr(0, lines[i].size() - start->value.size());
+        bool continued = close == none && last != none && next_unwritten[i] > last &&
+                         head == join_text("XDG_", start->name, "_DIR=\"",
+                                           start->value.starts_with('/') ? "" : "$HOME/") &&
+                         is_escaped_as_written(start->value);
         std::string path;
-        if (close == none && last != none &&
-            find_closing_quote(lines[last]) + 1 == lines[last].size()) {
+        if (continued) {
             path = unescape(start->value);
             for (std::size_t k = i + 1; k <= last; ++k) {
                 std::string_view piece = lines[k];

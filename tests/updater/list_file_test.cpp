@@ -5,6 +5,7 @@
 
 #include "list_file.h"
 #include "run_state.h"
+#include "sandbox_home.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -113,6 +114,17 @@ TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritte
         {"XDG_MUSIC_DIR=\"$HOME/Music\n# note\n", {{"MUSIC", "Music"}}},
         {"XDG_A_DIR=\"/a\nb\" # note\nXDG_B_DIR=\"/b\n", {{"A", "/a"}, {"B", "/b"}}},
         {"XDG_A_DIR=\"/a\nXDG_B_DIR=\"/b\nc\"", {{"A", "/a"}, {"B", "/b\nc"}}},
+        // The writer puts "$HOME/" before a relative path and escapes every \ ` $ and ".
+        {"XDG_A_DIR=\"$HOME\nb\"\n", {{"A", ""}}},
+        {"XDG_A_DIR=\"$HOME//a\nb\"\n", {{"A", "/a"}}},
+        {" XDG_A_DIR=\"/a\nb\"\n", {{"A", "/a"}}},
+        {"XDG_A_DIR \"/a\nb\"\n", {{"A", "/a"}}},
+        {"XDG_A_DIR=\"$HOME/a\n$x\"\n", {{"A", "a"}}},
+        {"XDG_A_DIR=\"/a\n`x`\"\n", {{"A", "/a"}}},
+        {"XDG_A_DIR=\"/a$x\nb\"\n", {{"A", "/a$x"}}},
+        {"XDG_A_DIR=\"/a\\\nb\"\n", {{"A", "/a\\"}}},
+        {"XDG_A_DIR=\"/a\\q\nb\"\n", {{"A", "/aq"}}},
+        {"XDG_A_DIR=\"/a\nb\nc\\\nd\"\n", {{"A", "/a"}}},
     };
     for (const row& r : rows) {
         testing_support::write_file(list_path(), r.lines);
@@ -156,6 +168,7 @@ TEST_F(ListFile, DummyTargetDirectoryIsCreatedOneLevelOnly) {
 
 TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
     testing_support::write_file(dir / "file", "");
+    testing_support::make_directories(dir / "directory");
     struct row {
         std::string target;
         std::string message;
@@ -163,6 +176,7 @@ TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
         {dir / "missing/parent/out", "Can't save homeplaces.dirs, failed to create directory\n"},
         {dir / "file/out", "Can't save homeplaces.dirs\n"},
         {dir / "file/sub/out", "Can't save homeplaces.dirs\n"},
+        {dir / "directory", "Can't save homeplaces.dirs\n"},  // the rename is refused
     };
     for (const row& r : rows) {
         state().dummy_target = r.target;
@@ -170,7 +184,8 @@ TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
         EXPECT_FALSE(updater::write_list_file()) << r.target;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.message) << r.target;
     }
-    EXPECT_FALSE(testing_support::exists(dir / "missing"));
+    EXPECT_EQ(updater_testing::directory_entries(dir.path),
+              (std::vector<std::string>{"directory", "file", "home"}));
     EXPECT_EQ(testing_support::read_file(dir / "file"), "");
 }
 
