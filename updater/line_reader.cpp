@@ -8,7 +8,7 @@ file_handle open_for_reading(const std::string& path) {
     return file_handle(std::fopen(path.c_str(), "re"));
 }
 
-void read_lines(std::FILE* file, file_lines& into) {
+bool read_lines(std::FILE* file, file_lines& into) {
     char buffer[65536];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
@@ -22,6 +22,7 @@ void read_lines(std::FILE* file, file_lines& into) {
         // Every text of the updater is a C text: a NUL byte ends it.
         into.lines.push_back(line.substr(0, line.find('\0')));
     }
+    return std::ferror(file) == 0;
 }
 
 void append_parsed_lines(std::FILE* file, std::optional<dir_assignment> (*parse)(std::string_view),

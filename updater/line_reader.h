@@ -29,8 +29,8 @@ struct file_lines {
     std::vector<std::string_view> lines;  // without their newlines
 };
 
-// Reads the whole file; a read error ends it early, like the end of the file.
-void read_lines(std::FILE* file, file_lines& into);
+// Reads the whole file; false when a read error ended it early.
+bool read_lines(std::FILE* file, file_lines& into);
 
 // Appends the assignment of every line that `parse` accepts.
 void append_parsed_lines(std::FILE* file, std::optional<dir_assignment> (*parse)(std::string_view),

@@ -157,10 +157,15 @@ std::string format_list_line(const dir_assignment& assignment) {
 
 void read_list_file() {
     file_handle file = open_for_reading(config_home_file("homeplaces.dirs"));
-    if (!file)
+    if (!file) {
+        // A missing file is a first run; any other failure hides lines that must survive.
+        if (errno != ENOENT && errno != ENOTDIR)
+            state().list_unreadable = true;
         return;
+    }
     file_lines text;
-    read_lines(file.get(), text);
+    if (!read_lines(file.get(), text))
+        state().list_unreadable = true;
     const std::vector<std::string_view>& lines = text.lines;
     constexpr std::size_t none = std::string_view::npos;
 
@@ -217,6 +222,10 @@ void read_list_file() {
 
 bool write_list_file() {
     const run_state& run = state();
+    if (run.list_unreadable && !run.dummy_target) {
+        report_save_failure();
+        return false;
+    }
     std::string target = run.dummy_target ? *run.dummy_target : config_home_file("homeplaces.dirs");
     if (!make_target_directory(target))
         return false;

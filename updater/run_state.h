@@ -19,6 +19,8 @@ struct run_state {
     std::optional<iconv_t> name_converter;     // from UTF-8 to encoding_name
     bool settings_enabled = true;
     bool list_changed = false;
+    // The list file exists but could not be read whole: replacing it would lose the user's lines.
+    bool list_unreadable = false;
 
     // Taken from the command line.
     bool force_mode = false;

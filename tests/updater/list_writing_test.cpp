@@ -1,6 +1,8 @@
 // Writing the list file: failures that keep the old file, shell sourcing, concurrent writers.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <thread>
@@ -56,6 +58,27 @@ TEST(ListWriting, PlainRunThatCannotSaveFailsAndSkipsTheLocaleFile) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "Can't save homeplaces.dirs, failed to create directory\n");
     EXPECT_FALSE(testing_support::exists(sandbox.dir / "missing"));
+}
+
+TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
+    // The user's own home and list, which only permission bits keep from being read.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"--set", "DESKTOP", "/d"}}) {
+        sandbox_home sandbox;
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
+        ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0000));
+        for (const std::string& directory : {sandbox.home, sandbox.config("")})
+            ASSERT_EQ(0, chown(directory.c_str(), updater_testing::unprivileged_id,
+                               updater_testing::unprivileged_id));
+        auto result = sandbox.run_unprivileged(arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  header + "XDG_MUSIC_DIR=\"/srv/music\"\n");
+        EXPECT_EQ(directory_entries(sandbox.config("")),
+                  std::vector<std::string>{"homeplaces.dirs"});
+    }
 }
 
 TEST(ListWriting, TargetInTheRootDirectoryNeedsNoDirectoryMade) {
