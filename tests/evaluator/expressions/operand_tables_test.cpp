@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -334,7 +335,10 @@ TEST(Diagnostics, ProgramNameIsTheNameAsInvoked) {
 
 // The refusal depends on the stack limit, so the child gets a common one whatever the caller's.
 void common_stack_limit() {
-    const rlimit limit{8 * 1024 * 1024, 8 * 1024 * 1024};
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0)
+        _exit(125);
+    limit.rlim_cur = std::min<rlim_t>(8 * 1024 * 1024, limit.rlim_max);
     if (setrlimit(RLIMIT_STACK, &limit) != 0)
         _exit(125);
 }
