@@ -245,6 +245,19 @@ TEST_F(FileTests, ModifiedSinceLastRead) {
     expect_outcome({{"x", "-a", "-N"}, 2, "missing argument after '-N'"});
 }
 
+// An empty word names no file, and a name past the system's limit cannot be examined: false.
+TEST_F(FileTests, EmptyAndOverlongNames) {
+    const std::string overlong = at(std::string(5000, 'n'));
+    for (const std::string op : {"-e", "-f", "-d", "-s", "-h", "-r", "-w", "-x", "-O", "-N"}) {
+        expect_outcome({{op, ""}, 1, ""});
+        expect_outcome({{op, overlong}, 1, ""});
+    }
+    expect_outcome({{"", "-ef", ""}, 1, ""});
+    expect_outcome({{"", "-nt", ""}, 1, ""});
+    expect_outcome({{at("file"), "-nt", overlong}, 0, ""});
+    expect_outcome({{overlong, "-ot", at("file")}, 0, ""});
+}
+
 TEST_F(FileTests, FileTestsInsideExpressions) {
     expect_outcome({{"-f", at("file"), "-a", "-d", at("dir")}, 0, ""});
     expect_outcome({{"-f", at("dir"), "-o", "-d", at("file")}, 1, ""});

@@ -1,7 +1,10 @@
 // Operand vectors with their exit status and exact diagnostic, by the shape they exercise.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -330,10 +333,20 @@ TEST(Diagnostics, ProgramNameIsTheNameAsInvoked) {
     EXPECT_EQ(result.err, "/usr/bin/test: 'y': binary operator expected\n");
 }
 
+// The refusal depends on the stack limit, so the child gets a common one whatever the caller's.
+void common_stack_limit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0)
+        _exit(125);
+    limit.rlim_cur = std::min<rlim_t>(8 * 1024 * 1024, limit.rlim_max);
+    if (setrlimit(RLIMIT_STACK, &limit) != 0)
+        _exit(125);
+}
+
 TEST(ExpressionGrammar, DeepNestingIsRefusedNotACrash) {
     std::vector<std::string> operands(100000, "(");
     operands.emplace_back("x");
-    expect_outcome({operands, 2, "parentheses nested too deeply"});
+    expect_outcome({operands, 2, "parentheses nested too deeply"}, common_stack_limit);
     // Nesting that fits is evaluated: each level is "( x -a x -a" and the group within.
     std::vector<std::string> nested;
     for (int level = 0; level < 200; ++level)
@@ -341,9 +354,9 @@ TEST(ExpressionGrammar, DeepNestingIsRefusedNotACrash) {
     nested.emplace_back("-n");
     nested.emplace_back("y");
     nested.insert(nested.end(), 200, ")");
-    expect_outcome({nested, 0, ""});
+    expect_outcome({nested, 0, ""}, common_stack_limit);
     nested[nested.size() - 202] = "-z";
-    expect_outcome({nested, 1, ""});
+    expect_outcome({nested, 1, ""}, common_stack_limit);
 }
 
 }  // namespace
