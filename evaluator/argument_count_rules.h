@@ -1,39 +1,9 @@
 #pragma once
-// The evaluation cursor, the only two ways to fail, and the readings of one to four operands.
-
-#include <string_view>
+// The readings of one to four operands, by their count alone.
 
 namespace evaluator {
 
-// The argument vector read in place: words[0] is the program name, words[word_count] null.
-struct evaluation_cursor {
-    char** words;
-    int word_count;
-    int position;  // index of the next word to read
-};
-
-extern evaluation_cursor cursor;
-
-// The word at `index`, which must be below word_count.
-inline std::string_view word_at(int index) {
-    return cursor.words[index];
-}
-
-// Words left from `position` to the end of the command line.
-inline int words_left() {
-    return cursor.word_count - cursor.position;
-}
-
-// Translates the format, writes one diagnostic line and exits with status 2.
-[[noreturn]] void syntax_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// "missing argument after" the last word of the command line, whatever word reading stopped at.
-[[noreturn]] void missing_argument();
-
 // The value of the expression formed by the next n (at least 1) words.
 bool evaluate_by_count(int n);
-
-bool two_operands();
-bool three_operands();
 
 }  // namespace evaluator

@@ -5,17 +5,55 @@
 #include <array>
 #include <cstring>
 
-#include "argument_count_rules.h"
+#include "evaluation_cursor.h"
 #include "file_times.h"
 #include "integer_operands.h"
-#include "quoting/result_slots.h"
 
 namespace evaluator {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> operator_words = {
-    "=", "==", "!=", "-eq", "-ne", "-lt", "-le", "-gt", "-ge", "-nt", "-ot", "-ef"};
+enum class binary_operator {
+    equal,
+    not_equal,
+    integer_equal,
+    integer_not_equal,
+    less,
+    less_or_equal,
+    greater,
+    greater_or_equal,
+    newer,
+    older,
+    same_file,
+};
+
+struct operator_word {
+    std::string_view word;
+    binary_operator op;
+};
+
+constexpr std::array<operator_word, 12> operator_words = {{
+    {"=", binary_operator::equal},
+    {"==", binary_operator::equal},
+    {"!=", binary_operator::not_equal},
+    {"-eq", binary_operator::integer_equal},
+    {"-ne", binary_operator::integer_not_equal},
+    {"-lt", binary_operator::less},
+    {"-le", binary_operator::less_or_equal},
+    {"-gt", binary_operator::greater},
+    {"-ge", binary_operator::greater_or_equal},
+    {"-nt", binary_operator::newer},
+    {"-ot", binary_operator::older},
+    {"-ef", binary_operator::same_file},
+}};
+
+const operator_word* find_operator(std::string_view word) {
+    for (const operator_word& candidate : operator_words) {
+        if (word == candidate.word)
+            return &candidate;
+    }
+    return nullptr;
+}
 
 // The operand as number text: its byte length in "-l" form, otherwise the validated word.
 const char* integer_text(const char* word, bool is_length, char (&buffer)[length_text_size]) {
@@ -24,39 +62,28 @@ const char* integer_text(const char* word, bool is_length, char (&buffer)[length
     return check_integer(word);
 }
 
-bool compare_integers(std::string_view op, bool left_is_length, bool right_is_length,
-                      int op_index) {
+// The order of the two integer operands; the left one is validated first.
+int compare_integers(bool left_is_length, bool right_is_length, int op_index) {
     char left_buffer[length_text_size];
     char right_buffer[length_text_size];
     const char* left = integer_text(cursor.words[op_index - 1], left_is_length, left_buffer);
     const char* right = integer_text(cursor.words[op_index + (right_is_length ? 2 : 1)],
                                      right_is_length, right_buffer);
-    const int order = compare_integer_strings(left, right);
     cursor.position += 3;
-    if (op == "-eq")
-        return order == 0;
-    if (op == "-ne")
-        return order != 0;
-    if (op == "-lt")
-        return order < 0;
-    if (op == "-le")
-        return order <= 0;
-    if (op == "-gt")
-        return order > 0;
-    return order >= 0;
+    return compare_integer_strings(left, right);
 }
 
 // A file that cannot be examined decides the comparison instead of raising an error.
-bool compare_files(std::string_view op, const char* left, const char* right) {
+bool compare_files(binary_operator op, const char* left, const char* right) {
     struct stat64 left_status;
     struct stat64 right_status;
     const bool left_found = stat64(left, &left_status) == 0;
-    if (op == "-ef") {
+    if (op == binary_operator::same_file) {
         return left_found && stat64(right, &right_status) == 0 &&
                left_status.st_dev == right_status.st_dev &&
                left_status.st_ino == right_status.st_ino;
     }
-    if (op == "-nt") {
+    if (op == binary_operator::newer) {
         if (!left_found)
             return false;
         if (stat64(right, &right_status) != 0)
@@ -70,14 +97,22 @@ bool compare_files(std::string_view op, const char* left, const char* right) {
     return later_than(right_status.st_mtim, left_status.st_mtim);
 }
 
+// Files are compared by their status only, so an operand in "-l" form has no meaning.
+[[noreturn]] void refuse_length_form(binary_operator op) {
+    switch (op) {
+        case binary_operator::newer:
+            syntax_error("-nt does not accept -l");
+        case binary_operator::older:
+            syntax_error("-ot does not accept -l");
+        default:
+            syntax_error("-ef does not accept -l");
+    }
+}
+
 }  // namespace
 
 bool is_binary_operator(std::string_view word) {
-    for (const std::string_view candidate : operator_words) {
-        if (word == candidate)
-            return true;
-    }
-    return false;
+    return find_operator(word) != nullptr;
 }
 
 bool evaluate_binary(bool left_is_length) {
@@ -89,27 +124,36 @@ bool evaluate_binary(bool left_is_length) {
         right_is_length = true;
         ++cursor.position;
     }
-    const std::string_view op = word_at(op_index);
-    if (op == "-eq" || op == "-ne" || op == "-lt" || op == "-le" || op == "-gt" || op == "-ge")
-        return compare_integers(op, left_is_length, right_is_length, op_index);
-    if (op == "-nt" || op == "-ot" || op == "-ef") {
-        cursor.position += 3;
-        const bool has_length = left_is_length || right_is_length;
-        if (has_length && op == "-nt")
-            syntax_error("-nt does not accept -l");
-        if (has_length && op == "-ot")
-            syntax_error("-ot does not accept -l");
-        if (has_length)
-            syntax_error("-ef does not accept -l");
-        return compare_files(op, cursor.words[op_index - 1], cursor.words[op_index + 1]);
+    // The grammar calls this only once is_binary_operator has accepted the word.
+    const binary_operator op = find_operator(word_at(op_index))->op;
+    switch (op) {
+        case binary_operator::integer_equal:
+            return compare_integers(left_is_length, right_is_length, op_index) == 0;
+        case binary_operator::integer_not_equal:
+            return compare_integers(left_is_length, right_is_length, op_index) != 0;
+        case binary_operator::less:
+            return compare_integers(left_is_length, right_is_length, op_index) < 0;
+        case binary_operator::less_or_equal:
+            return compare_integers(left_is_length, right_is_length, op_index) <= 0;
+        case binary_operator::greater:
+            return compare_integers(left_is_length, right_is_length, op_index) > 0;
+        case binary_operator::greater_or_equal:
+            return compare_integers(left_is_length, right_is_length, op_index) >= 0;
+        case binary_operator::newer:
+        case binary_operator::older:
+        case binary_operator::same_file:
+            if (left_is_length || right_is_length)
+                refuse_length_form(op);
+            cursor.position += 3;
+            return compare_files(op, cursor.words[op_index - 1], cursor.words[op_index + 1]);
+        case binary_operator::equal:
+        case binary_operator::not_equal:
+            break;
     }
-    if (op == "=" || op == "==" || op == "!=") {
-        // Compared by position: a "-l" word shifts them (-l abc = abc compares abc with abc).
-        const bool equal = word_at(cursor.position) == word_at(cursor.position + 2);
-        cursor.position += 3;
-        return op == "!=" ? !equal : equal;
-    }
-    syntax_error("%s: unknown binary operator", quote_operand(cursor.words[op_index]));
+    // Compared by position: a "-l" word shifts them (-l abc = abc compares abc with abc).
+    const bool equal = word_at(cursor.position) == word_at(cursor.position + 2);
+    cursor.position += 3;
+    return equal != (op == binary_operator::not_equal);
 }
 
 }  // namespace evaluator

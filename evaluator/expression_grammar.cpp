@@ -1,16 +1,12 @@
 #include "expression_grammar.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "argument_count_rules.h"
 #include "binary_operators.h"
+#include "evaluation_cursor.h"
 #include "quoting/result_slots.h"
+#include "stack_depth_guard.h"
 #include "unary_operators.h"
 
 namespace evaluator {
@@ -36,35 +32,6 @@ bool dash_rule() {
 
 bool dash_or_string_rule() {
     return word_at(cursor.position).starts_with('-') ? dash_rule() : string_rule();
-}
-
-// Where the stack begins: just above the argument and environment strings, which the system
-// places at its top with only the program's file name (at most a path's length) above them.
-std::uintptr_t stack_top() {
-    auto end_of = [](const char* text) {
-        return reinterpret_cast<std::uintptr_t>(text) + std::strlen(text);
-    };
-    std::uintptr_t top = end_of(cursor.words[cursor.word_count - 1]);
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-        top = std::max(top, end_of(*entry));
-    return top + 2 * 4096;
-}
-
-// Each group recurses, so a deep enough nest would overflow the stack: refuse it while the error
-// path still has room below. Without a stack limit there is nothing to refuse.
-bool stack_room_left() {
-    constexpr std::uintptr_t error_path_room = 64 * 1024;
-    static bool measured = false;
-    static std::uintptr_t lowest_frame = 0;
-    if (!measured) {
-        measured = true;
-        rlimit limit{};
-        const std::uintptr_t top = stack_top();
-        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-            limit.rlim_cur < top)
-            lowest_frame = top - limit.rlim_cur + error_path_room;
-    }
-    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= lowest_frame;
 }
 
 bool parenthesis_group() {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "argument_count_rules.h"
+#include "evaluation_cursor.h"
 #include "quoting/result_slots.h"
 
 namespace evaluator {

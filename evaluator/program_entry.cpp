@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "argument_count_rules.h"
+#include "evaluation_cursor.h"
 #include "quoting/result_slots.h"
+#include "stack_depth_guard.h"
 #include "support/allocation.h"
 #include "support/closing_standard_output.h"
 #include "support/program_name.h"
@@ -21,6 +23,7 @@ void start_up(int argc, char** argv) {
     exit_failure_status = 2;
     std::atexit(finish_standard_output);
     cursor = {argv, argc, 1};
+    measure_stack_room();
 }
 
 int evaluate_command_line() {

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "argument_count_rules.h"
+#include "evaluation_cursor.h"
 #include "file_times.h"
 #include "integer_operands.h"
 
@@ -58,18 +58,20 @@ bool is_terminal_descriptor(const char* operand) {
     return isatty(static_cast<int>(descriptor)) != 0;
 }
 
-}  // namespace
-
-bool is_unary_operator(std::string_view word) {
-    constexpr std::string_view letters = "GLNOSabcdefghknoprstuwxz";
-    return word.size() >= 2 && letters.find(word[1]) != std::string_view::npos;
-}
-
+// Steps over the operator and its operand and returns the operand;
+// "missing argument" when no operand follows.
 const char* consume_unary_operand() {
     if (cursor.position + 1 >= cursor.word_count)
         missing_argument();
     cursor.position += 2;
     return cursor.words[cursor.position - 1];
+}
+
+}  // namespace
+
+bool is_unary_operator(std::string_view word) {
+    constexpr std::string_view letters = "GLNOSabcdefghknoprstuwxz";
+    return word.size() >= 2 && letters.find(word[1]) != std::string_view::npos;
 }
 
 bool evaluate_unary() {

@@ -11,8 +11,4 @@ bool is_unary_operator(std::string_view word);
 // The test named by the word at `position`, applied to the word after it.
 bool evaluate_unary();
 
-// Steps over the operator and its operand and returns the operand;
-// "missing argument" when no operand follows.
-const char* consume_unary_operand();
-
 }  // namespace evaluator

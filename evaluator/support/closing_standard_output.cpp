@@ -9,6 +9,7 @@
 #include <clocale>
 
 #include "support/allocation.h"
+#include "support/closing_standard_output_internal.h"
 
 namespace evaluator {
 

@@ -8,9 +8,6 @@ namespace evaluator {
 // Registered with atexit: "write error" and exit_failure_status when output was lost.
 void finish_standard_output();
 
-// 0 when nothing written to the stream was lost, EOF otherwise.
-int close_output_stream(std::FILE* stream);
-
 // Flushes, then closes; the flush's error number wins.
 int flush_and_close_stream(std::FILE* stream);
 

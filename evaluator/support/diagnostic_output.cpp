@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "support/allocation.h"
+#include "support/diagnostic_output_internal.h"
 
 namespace evaluator {
 
@@ -47,8 +48,7 @@ int refused_conversion_error(std::string_view format) {
     return EINVAL;
 }
 
-}  // namespace
-
+// The concatenation of the next `count` text arguments, or null with EOVERFLOW.
 char* join_string_arguments(std::size_t count, va_list arguments) {
     if (count == 0) {
         char* empty = static_cast<char*>(allocate_or_fail(1));
@@ -78,6 +78,8 @@ char* join_string_arguments(std::size_t count, va_list arguments) {
     *end = '\0';
     return joined;
 }
+
+}  // namespace
 
 char* format_message(const char* format, va_list arguments) {
     if (format[0] == '\0')

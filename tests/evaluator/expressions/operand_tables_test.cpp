@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -333,14 +334,26 @@ TEST(Diagnostics, ProgramNameIsTheNameAsInvoked) {
     EXPECT_EQ(result.err, "/usr/bin/test: 'y': binary operator expected\n");
 }
 
-// The refusal depends on the stack limit, so the child gets a common one whatever the caller's.
-void common_stack_limit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_STACK, &limit) != 0)
-        _exit(125);
-    limit.rlim_cur = std::min<rlim_t>(8 * 1024 * 1024, limit.rlim_max);
-    if (setrlimit(RLIMIT_STACK, &limit) != 0)
-        _exit(125);
+// The refusal depends on the stack limit, so the child gets a known one whatever the caller's:
+// the soft limit only, within the hard one.
+std::function<void()> soft_stack_limit(rlim_t bytes) {
+    return [bytes] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_STACK, &limit) != 0)
+            _exit(125);
+        limit.rlim_cur = std::min(bytes, limit.rlim_max);
+        if (setrlimit(RLIMIT_STACK, &limit) != 0)
+            _exit(125);
+    };
+}
+
+const std::function<void()> common_stack_limit = soft_stack_limit(8 * 1024 * 1024);
+
+std::vector<std::string> nested_groups(int levels, const std::vector<std::string>& inside) {
+    std::vector<std::string> operands(levels, "(");
+    operands.insert(operands.end(), inside.begin(), inside.end());
+    operands.insert(operands.end(), levels, ")");
+    return operands;
 }
 
 TEST(ExpressionGrammar, DeepNestingIsRefusedNotACrash) {
@@ -357,6 +370,18 @@ TEST(ExpressionGrammar, DeepNestingIsRefusedNotACrash) {
     expect_outcome({nested, 0, ""}, common_stack_limit);
     nested[nested.size() - 202] = "-z";
     expect_outcome({nested, 1, ""}, common_stack_limit);
+}
+
+// 64 KiB is room enough to print a diagnostic, so a few levels of groups must still fit.
+TEST(ExpressionGrammar, SmallStackStillTakesShallowGroups) {
+    const std::function<void()> small_stack = soft_stack_limit(64 * 1024);
+    expect_outcome({nested_groups(8, {"x", "-a", "y"}), 0, ""}, small_stack);
+    expect_outcome({nested_groups(8, {"", "-a", "y"}), 1, ""}, small_stack);
+    expect_outcome({nested_groups(8, {"1", "-lt", "2", "-o", "-z", "x"}), 0, ""}, small_stack);
+    expect_outcome({nested_groups(8, {"1", "-lt", "x"}), 2, "invalid integer 'x'"}, small_stack);
+    std::vector<std::string> deep(2000, "(");
+    deep.emplace_back("x");
+    expect_outcome({deep, 2, "parentheses nested too deeply"}, small_stack);
 }
 
 }  // namespace

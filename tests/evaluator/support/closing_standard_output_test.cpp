@@ -12,6 +12,7 @@
 #include "common/sandbox.h"
 #include "driver_run.h"
 #include "support/closing_standard_output.h"
+#include "support/closing_standard_output_internal.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "common/locales.h"
 #include "common/sandbox.h"
 #include "driver_run.h"
-#include "support/diagnostic_output.h"
+#include "support/diagnostic_output_internal.h"
 
 namespace {
 

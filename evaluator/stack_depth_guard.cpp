@@ -1,0 +1,51 @@
+#include "stack_depth_guard.h"
+
+#include <sys/auxv.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace evaluator {
+
+namespace {
+
+// What the diagnostic of a refused group needs below the deepest group: formatting, the
+// catalogue lookup, error() on an unbuffered stream and the exit handlers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uintptr_t error_path_room = 48 * 1024;  // sanitizer frames are several times larger
+#else
+constexpr std::uintptr_t error_path_room = 16 * 1024;
+#endif
+
+// Frames below this address leave too little room; 0 while no limit applies.
+std::uintptr_t lowest_frame = 0;
+
+// Assumption: Linux copies the program's file name (AT_EXECFN) to the very top of the main
+// thread's stack, just below the end of its mapping, and counts RLIMIT_STACK from that end.
+std::uintptr_t stack_top() {
+    const auto* file_name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (file_name == nullptr)
+        return 0;
+    const std::uintptr_t page = getauxval(AT_PAGESZ);
+    const std::uintptr_t end =
+        reinterpret_cast<std::uintptr_t>(file_name) + std::strlen(file_name) + 1;
+    return (end + page - 1) / page * page;
+}
+
+}  // namespace
+
+void measure_stack_room() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const std::uintptr_t top = stack_top();
+    if (top > limit.rlim_cur)
+        lowest_frame = top - limit.rlim_cur + error_path_room;
+}
+
+bool stack_room_left() {
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= lowest_frame;
+}
+
+}  // namespace evaluator
