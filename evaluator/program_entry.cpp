@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <string_view>
 
 #include "argument_count_rules.h"
 #include "evaluation_cursor.h"
@@ -14,6 +15,22 @@
 #include "support/program_name.h"
 
 namespace evaluator {
+
+namespace {
+
+// Invoked as "[", the program wants a closing "]" as its last operand, which is not part of the
+// expression; under any other name "]" is an ordinary word.
+void drop_closing_bracket() {
+    const std::string_view name = cursor.words[0];
+    const std::size_t slash = name.rfind('/');
+    if (name.substr(slash == std::string_view::npos ? 0 : slash + 1) != "[")
+        return;
+    if (cursor.word_count < 2 || word_at(cursor.word_count - 1) != "]")
+        syntax_error("missing ']'");
+    cursor.words[--cursor.word_count] = nullptr;
+}
+
+}  // namespace
 
 void start_up(int argc, char** argv) {
     record_program_name(argv[0]);
@@ -27,6 +44,7 @@ void start_up(int argc, char** argv) {
 }
 
 int evaluate_command_line() {
+    drop_closing_bracket();
     if (cursor.word_count <= 1)
         return 1;
     const bool value = evaluate_by_count(cursor.word_count - 1);

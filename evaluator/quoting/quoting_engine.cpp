@@ -10,14 +10,17 @@
 #include <cwctype>
 
 #include "quoting/locale_charset.h"
+#include "support/message_marker.h"
 
 namespace evaluator {
 
 namespace {
 
 // Message IDs of the two marks; a lookup that hands back the same pointer found no translation.
-const char opening_mark_id[] = "`";
-const char closing_mark_id[] = "'";
+// TRANSLATORS: the opening quotation mark around an operand in a diagnostic, such as „ or «.
+const char opening_mark_id[] = N_("`");
+// TRANSLATORS: the closing quotation mark around an operand in a diagnostic, such as “ or ».
+const char closing_mark_id[] = N_("'");
 
 const char* quotation_mark(const char* message_id) {
     const char* translated = dcgettext(nullptr, message_id, LC_MESSAGES);

@@ -33,6 +33,9 @@ msgstr "ungültige Ganzzahl %s"
 
 msgid "-ot does not accept -l"
 msgstr "-ot nimmt kein -l"
+
+msgid "missing ']'"
+msgstr "fehlende ‚]‘"
 )";
 
 TEST(TranslatedMessages, EveryDiagnosticGoesThroughTheCatalogue) {
@@ -42,6 +45,7 @@ TEST(TranslatedMessages, EveryDiagnosticGoesThroughTheCatalogue) {
     struct translated_case {
         std::vector<std::string> operands;
         std::string line;
+        std::string argv0 = "test";
     };
     // Curved quotes: the marks of a UTF-8 locale whose catalogue leaves them untranslated.
     const std::vector<translated_case> cases = {
@@ -53,11 +57,12 @@ TEST(TranslatedMessages, EveryDiagnosticGoesThroughTheCatalogue) {
         {{"a", "-ot", "-l", "b"}, "test: -ot nimmt kein -l\n"},
         // Without a translation the message stays as written.
         {{"-q", "x"}, "test: ‘-q’: unary operator expected\n"},
+        {{"a", "=", "a"}, "[: fehlende ‚]‘\n", "["},
     };
     for (const translated_case& each : cases) {
         testing_support::run_request request;
         request.program = CATALOGUE_DRIVER;
-        request.argv0 = "test";
+        request.argv0 = each.argv0;
         request.arguments = each.operands;
         request.environment = {"PATH=/usr/bin:/bin", "LC_ALL=de_DE.UTF-8",
                                "LOCPATH=" + testing_support::locale_path(),
