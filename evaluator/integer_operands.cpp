@@ -1,6 +1,8 @@
 #include "integer_operands.h"
 
 #include <cctype>
+#include <cstddef>
+#include <cstring>
 
 #include "evaluation_cursor.h"
 #include "quoting/result_slots.h"
@@ -8,6 +10,8 @@
 namespace evaluator {
 
 namespace {
+
+constexpr const char* decimal_digits = "0123456789";
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -24,28 +28,27 @@ const char* skip_zeros(const char* text) {
     return text;
 }
 
-long digit_run(const char* text) {
-    const char* end = text;
-    while (is_digit(*end))
-        ++end;
-    return end - text;
+// Short runs, the common case, take a plain loop; the rest of a long one goes to the library's
+// span scan, which reads many bytes a step but costs a symbol binding on its first call.
+std::size_t digit_run(const char* text) {
+    constexpr std::size_t short_run = 64;
+    std::size_t length = 0;
+    while (length < short_run && is_digit(text[length]))
+        ++length;
+    if (length < short_run)
+        return length;
+    return length + std::strspn(text + length, decimal_digits);
 }
 
-// Compares two digit runs that have had their leading zeros skipped.
+// Compares two digit runs that have had their leading zeros skipped: the longer is larger,
+// and runs of one length compare as their bytes do.
 int compare_magnitudes(const char* a, const char* b) {
-    while (*a == *b) {
-        if (!is_digit(*a))
-            return 0;
-        ++a;
-        ++b;
-    }
-    if (!is_digit(*a) && !is_digit(*b))
-        return 0;
-    const long length_a = digit_run(a);
-    const long length_b = digit_run(b);
+    const std::size_t length_a = digit_run(a);
+    const std::size_t length_b = digit_run(b);
     if (length_a != length_b)
         return length_a > length_b ? 1 : -1;
-    return *a - *b;
+    const int order = std::memcmp(a, b, length_a);
+    return (order > 0) - (order < 0);
 }
 
 }  // namespace
@@ -61,9 +64,9 @@ const char* check_integer(const char* word) {
     } else if (*scan == '-') {
         ++scan;
     }
-    if (is_digit(*scan)) {
-        while (is_digit(*scan))
-            ++scan;
+    const std::size_t digits = digit_run(scan);
+    if (digits != 0) {
+        scan += digits;
         while (is_blank(*scan))
             ++scan;
         if (*scan == '\0')

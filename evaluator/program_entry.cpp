@@ -9,7 +9,6 @@
 #include "argument_count_rules.h"
 #include "evaluation_cursor.h"
 #include "quoting/result_slots.h"
-#include "stack_depth_guard.h"
 #include "support/allocation.h"
 #include "support/closing_standard_output.h"
 #include "support/program_name.h"
@@ -22,8 +21,7 @@ namespace {
 // expression; under any other name "]" is an ordinary word.
 void drop_closing_bracket() {
     const std::string_view name = cursor.words[0];
-    const std::size_t slash = name.rfind('/');
-    if (name.substr(slash == std::string_view::npos ? 0 : slash + 1) != "[")
+    if (!name.ends_with('[') || (name.size() > 1 && name[name.size() - 2] != '/'))
         return;
     if (cursor.word_count < 2 || word_at(cursor.word_count - 1) != "]")
         syntax_error("missing ']'");
@@ -40,7 +38,6 @@ void start_up(int argc, char** argv) {
     exit_failure_status = 2;
     std::atexit(finish_standard_output);
     cursor = {argv, argc, 1};
-    measure_stack_room();
 }
 
 int evaluate_command_line() {

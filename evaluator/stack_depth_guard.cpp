@@ -18,9 +18,6 @@ constexpr std::uintptr_t error_path_room = 48 * 1024;  // sanitizer frames are s
 constexpr std::uintptr_t error_path_room = 16 * 1024;
 #endif
 
-// Frames below this address leave too little room; 0 while no limit applies.
-std::uintptr_t lowest_frame = 0;
-
 // Assumption: Linux copies the program's file name (AT_EXECFN) to the very top of the main
 // thread's stack, just below the end of its mapping, and counts RLIMIT_STACK from that end.
 std::uintptr_t stack_top() {
@@ -33,18 +30,24 @@ std::uintptr_t stack_top() {
     return (end + page - 1) / page * page;
 }
 
-}  // namespace
-
-void measure_stack_room() {
+// Frames below the returned address leave too little room; 0 when no limit applies.
+std::uintptr_t lowest_allowed_frame() {
     rlimit limit{};
     if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return;
+        return 0;
     const std::uintptr_t top = stack_top();
-    if (top > limit.rlim_cur)
-        lowest_frame = top - limit.rlim_cur + error_path_room;
+    return top > limit.rlim_cur ? top - limit.rlim_cur + error_path_room : 0;
 }
 
+}  // namespace
+
 bool stack_room_left() {
+    static bool measured = false;
+    static std::uintptr_t lowest_frame = 0;
+    if (!measured) {
+        lowest_frame = lowest_allowed_frame();
+        measured = true;
+    }
     return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= lowest_frame;
 }
 

@@ -3,10 +3,8 @@
 
 namespace evaluator {
 
-// Reads the stack limit and where the stack begins; once, at start-up.
-void measure_stack_room();
-
-// False once the caller's frame is so low that only the room for a diagnostic is left.
+// False once the caller's frame is so low that only the room for a diagnostic is left. The
+// stack is measured once, at the first call, so that runs without groups never pay for it.
 bool stack_room_left();
 
 }  // namespace evaluator
