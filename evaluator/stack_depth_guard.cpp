@@ -11,9 +11,10 @@ namespace evaluator {
 namespace {
 
 // What the diagnostic of a refused group needs below the deepest group: formatting, the
-// catalogue lookup, error() on an unbuffered stream and the exit handlers.
+// catalogue lookup, error() on an unbuffered stream and the exit handlers; about 11 KiB
+// measured, most of it the formatter's buffer for the unbuffered standard error.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::uintptr_t error_path_room = 48 * 1024;  // sanitizer frames are several times larger
+constexpr std::uintptr_t error_path_room = 24 * 1024;  // instrumented frames are larger
 #else
 constexpr std::uintptr_t error_path_room = 16 * 1024;
 #endif
@@ -21,7 +22,9 @@ constexpr std::uintptr_t error_path_room = 16 * 1024;
 // Assumption: Linux copies the program's file name (AT_EXECFN) to the very top of the main
 // thread's stack, just below the end of its mapping, and counts RLIMIT_STACK from that end.
 std::uintptr_t stack_top() {
-    const auto* file_name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    // The auxiliary vector holds the address as an integer.
+    const auto* file_name =
+        reinterpret_cast<const char*>(getauxval(AT_EXECFN));  // NOLINT(performance-no-int-to-ptr)
     if (file_name == nullptr)
         return 0;
     const std::uintptr_t page = getauxval(AT_PAGESZ);
