@@ -23,11 +23,12 @@ endif()
 
 # Programs depend at run time on libc (and their named libraries) only:
 # libstdc++ and libgcc go in statically. Sanitizer runtimes need them shared.
+# -Wl,-O1 has the linker optimise the dynamic hash tables the loader reads at start.
 # INSTALL_NAME installs the program under another name than its target's file.
 function(brindle_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "INSTALL_NAME" "")
   if(NOT BRINDLE_SANITIZE)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
   endif()
   if(arg_INSTALL_NAME)
     install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}
