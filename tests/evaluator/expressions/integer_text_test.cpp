@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +65,24 @@ TEST(IntegerText, HundredsOfThousandsOfDigits) {
         {"-" + std::string(400000, '0'), "0", 0},
         {"-" + std::string(400000, '0'), std::string(400000, '0') + "1", -1},
     });
+}
+
+// Digit runs are measured one way below 64 digits and another from there on.
+TEST(IntegerText, RunsAroundTheLongRunThreshold) {
+    for (const std::size_t length : {63, 64, 65, 128}) {
+        const std::string digits(length, '5');
+        const std::string shorter(length - 1, '5');
+        std::string last_larger = digits;
+        last_larger.back() = '6';
+        expect_orderings({
+            {digits, last_larger, -1},
+            {digits + " ", digits, 0},
+            {digits + "\t", last_larger + " ", -1},
+            {digits, shorter, 1},
+            {std::string(1, '-') + digits, std::string(1, '-') + shorter, -1},
+            {std::string(64, '0') + digits, digits, 0},
+        });
+    }
 }
 
 TEST(IntegerText, LengthsAsDecimalText) {
