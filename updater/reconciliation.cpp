@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "configuration_search.h"
+#include "home_relative_path.h"
 #include "name_localisation.h"
 #include "run_state.h"
 #include "text_utilities.h"

@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "configuration_search.h"
 #include "defaults_file.h"
+#include "home_relative_path.h"
 #include "list_file.h"
 #include "locale_file.h"
 #include "name_localisation.h"
@@ -80,17 +81,6 @@ std::optional<std::string> catalogue_directory(const char* built_in) {
             return candidate;
     }
     return std::nullopt;
-}
-
-std::string home_relative_path(std::string_view home, std::string_view path) {
-    if (!path.starts_with(home))
-        return std::string(path);
-    std::string_view rest = path.substr(home.size());
-    if (!rest.empty() && !rest.starts_with('/') && !home.ends_with('/'))
-        return std::string(path);
-    while (rest.starts_with('/'))
-        rest.remove_prefix(1);
-    return std::string(rest);
 }
 
 int run_program(int argc, char** argv, const char* built_in_catalogue_dir) {

@@ -12,7 +12,4 @@ std::optional<std::string> catalogue_directory(const char* built_in);
 // Sets up locale and text domain, takes the command line and runs; the exit status.
 int run_program(int argc, char** argv, const char* built_in_catalogue_dir);
 
-// --set: the path relative to the home directory when it lies below it.
-std::string home_relative_path(std::string_view home, std::string_view path);
-
 }  // namespace updater

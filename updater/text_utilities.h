@@ -11,7 +11,11 @@ inline bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view skip_blanks(std::string_view text);
+inline std::string_view skip_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
 
 void chop_trailing_blanks(std::string& text);
 void chop_trailing_blanks(std::string_view& text);
@@ -22,8 +26,5 @@ std::string join_text(std::string_view first, const More&... more) {
     (result.append(std::string_view(more)), ...);
     return result;
 }
-
-// The full path of a stored path: relative paths hang below the home directory.
-std::string absolute_form(std::string_view path);
 
 }  // namespace updater

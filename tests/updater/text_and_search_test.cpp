@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "configuration_search.h"
-#include "run_sequence.h"
+#include "home_relative_path.h"
 #include "run_state.h"
 #include "text_utilities.h"
 #include "unit_fixture.h"
