@@ -12,9 +12,12 @@
 
 namespace updater {
 
+namespace {
+
+// The password entry wins over HOME. The entry is looked up by user ID alone: opening the
+// whole database around it would load every configured name-service module.
 const std::optional<std::string>& resolve_home() {
     run_state& run = state();
-    setpwent();
     const passwd* entry = getpwuid(getuid());
     if (entry != nullptr && entry->pw_dir != nullptr) {
         run.home_dir = entry->pw_dir;
@@ -23,9 +26,15 @@ const std::optional<std::string>& resolve_home() {
     } else {
         run.home_dir.reset();
     }
-    endpwent();
     return run.home_dir;
 }
+
+bool is_regular_file(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
 
 std::string_view home_directory() {
     run_state& run = state();
@@ -71,11 +80,6 @@ text_list config_search(std::string_view file_name) {
             found.push_back(std::move(candidate));
     }
     return found;
-}
-
-bool is_regular_file(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool is_directory(const std::string& path) {
