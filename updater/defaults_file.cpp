@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "configuration_search.h"
 #include "line_reader.h"
@@ -39,7 +40,13 @@ void read_defaults_file() {
         std::fprintf(stderr, "Can't open %s\n", found.front().c_str());
         std::exit(1);
     }
-    append_parsed_lines(file.get(), parse_defaults_line, state().default_assignments);
+    line_buffer buffer;
+    std::string_view line;
+    while (read_line(file.get(), buffer, line)) {
+        if (auto assignment = parse_defaults_line(line))
+            append_assignment(state().default_assignments, std::move(assignment->name),
+                              std::move(assignment->path));
+    }
 }
 
 }  // namespace updater

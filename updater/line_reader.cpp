@@ -1,39 +1,27 @@
 #include "line_reader.h"
 
-#include <utility>
+#include <stdio_ext.h>
+#include <sys/types.h>
 
 namespace updater {
 
 file_handle open_for_reading(const std::string& path) {
-    return file_handle(std::fopen(path.c_str(), "re"));
+    file_handle file(std::fopen(path.c_str(), "re"));
+    // One thread reads each file: the stream needs no lock around every line.
+    if (file)
+        __fsetlocking(file.get(), FSETLOCKING_BYCALLER);
+    return file;
 }
 
-bool read_lines(std::FILE* file, file_lines& into) {
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        into.content.append(buffer, got);
-
-    std::string_view rest = into.content;
-    while (!rest.empty()) {
-        auto newline = rest.find('\n');
-        std::string_view line = rest.substr(0, newline);
-        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-        // Every text of the updater is a C text: a NUL byte ends it.
-        into.lines.push_back(line.substr(0, line.find('\0')));
-    }
-    return std::ferror(file) == 0;
-}
-
-void append_parsed_lines(std::FILE* file, std::optional<dir_assignment> (*parse)(std::string_view),
-                         assignment_list& list) {
-    file_lines text;
-    read_lines(file, text);
-    for (std::string_view line : text.lines) {
-        if (auto assignment = parse(line)) {
-            append_assignment(list, std::move(assignment->name), std::move(assignment->path));
-        }
-    }
+bool read_line(std::FILE* file, line_buffer& buffer, std::string_view& line) {
+    ssize_t got = getline(&buffer.data, &buffer.capacity, file);
+    if (got <= 0)
+        return false;
+    if (buffer.data[got - 1] == '\n')
+        buffer.data[got - 1] = '\0';
+    // Every text of the updater is a C text: a NUL byte ends the line's text.
+    line = std::string_view(buffer.data);
+    return true;
 }
 
 }  // namespace updater

@@ -2,13 +2,10 @@
 // Line-by-line reading of the updater's text files, each line whole whatever its length.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "dir_assignment.h"
 
 namespace updater {
 
@@ -20,20 +17,19 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 // Null when the file cannot be opened.
 file_handle open_for_reading(const std::string& path);
 
-struct file_lines {
-    file_lines() = default;
-    file_lines(const file_lines&) = delete;  // the lines point into content
-    file_lines& operator=(const file_lines&) = delete;
+// The storage of the line last read, reused for the next one.
+struct line_buffer {
+    line_buffer() = default;
+    line_buffer(const line_buffer&) = delete;
+    line_buffer& operator=(const line_buffer&) = delete;
+    ~line_buffer() { std::free(data); }
 
-    std::string content;
-    std::vector<std::string_view> lines;  // without their newlines
+    char* data = nullptr;
+    std::size_t capacity = 0;
 };
 
-// Reads the whole file; false when a read error ended it early.
-bool read_lines(std::FILE* file, file_lines& into);
-
-// Appends the assignment of every line that `parse` accepts.
-void append_parsed_lines(std::FILE* file, std::optional<dir_assignment> (*parse)(std::string_view),
-                         assignment_list& list);
+// The next line without its newline, valid until the next read; false at the end of the file
+// or on a read error, which std::ferror then tells apart.
+bool read_line(std::FILE* file, line_buffer& buffer, std::string_view& line);
 
 }  // namespace updater

@@ -1,11 +1,15 @@
 #include "list_file.h"
 
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "configuration_search.h"
 #include "line_reader.h"
@@ -27,32 +31,163 @@ namespace {
 
 constexpr std::string_view name_suffix = "_DIR";
 
-std::string unescape(std::string_view value) {
-    std::string result;
-    result.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size())
-            ++i;
-        result += value[i];
+// The characters the shell would act on inside double quotes.
+constexpr const char* shell_specials = "\\`$\"";
+
+struct list_key {
+    std::string_view name;
+    std::string_view rest;  // from the blank or '=' after the key
+};
+
+// The key of a line that begins like an assignment: XDG_, a name, _DIR, a blank or '='.
+std::optional<list_key> parse_list_key(std::string_view line) {
+    line = skip_blanks(line);
+    if (!line.starts_with("XDG_"))
+        return std::nullopt;
+    line.remove_prefix(4);
+    // The key ends at the first '=' or blank, each found with one memchr.
+    std::size_t end_of_key = line.find('=');
+    for (char blank : {' ', '\t'})
+        end_of_key = std::min(end_of_key, line.substr(0, end_of_key).find(blank));
+    if (end_of_key == std::string_view::npos)
+        return std::nullopt;
+    std::string_view key = line.substr(0, end_of_key);
+    if (key.size() <= name_suffix.size() || !key.ends_with(name_suffix))
+        return std::nullopt;
+    return list_key{key.substr(0, key.size() - name_suffix.size()), line.substr(end_of_key)};
+}
+
+// The first `c` in [first, last), or last.
+const char* find_byte(const char* first, const char* last, char c) {
+    if (first == last)
+        return last;
+    const void* found = std::memchr(first, c, static_cast<std::size_t>(last - first));
+    return found != nullptr ? static_cast<const char*>(found) : last;
+}
+
+// Appends the value up to its first unescaped double quote, unescaped, a run at a time;
+// false when the text ends first.
+bool append_unescaped(std::string_view value, std::string& path) {
+    std::size_t written = path.size();
+    path.resize(written + value.size());  // unescaping never lengthens
+    char* out = path.data() + written;
+    const char* in = value.data();
+    const char* const end = in + value.size();
+    const char* quote = find_byte(in, end, '"');
+    bool closed = false;
+    for (;;) {
+        const char* backslash = find_byte(in, quote, '\\');
+        std::copy(in, backslash, out);
+        out += backslash - in;
+        if (backslash == quote) {
+            closed = quote != end;
+            break;
+        }
+        if (backslash + 1 == end) {
+            *out++ = '\\';  // a final backslash escapes nothing and stays
+            break;
+        }
+        *out++ = backslash[1];
+        in = backslash + 2;
+        if (backslash + 1 == quote)
+            quote = find_byte(in, end, '"');
     }
-    return result;
+    path.resize(static_cast<std::size_t>(out - path.data()));
+    return closed;
 }
 
-bool needs_escape(char c) {
-    return c == '\\' || c == '`' || c == '$' || c == '"';
+// Appends the path with a backslash before every shell special, a run at a time.
+void append_escaped(const std::string& path, std::string& line) {
+    const char* text = path.c_str();
+    std::size_t from = 0;
+    while (from < path.size()) {
+        // strcspn also stops at a NUL byte, which is then copied like any other.
+        std::size_t run = std::strcspn(text + from, shell_specials);
+        line.append(text + from, run);
+        from += run;
+        if (from == path.size())
+            break;
+        if (text[from] != '\0')
+            line += '\\';
+        line += text[from++];
+    }
 }
 
-// True when every special character is escaped and every backslash escapes one, as written.
-bool is_escaped_as_written(std::string_view piece) {
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        if (piece[i] == '\\') {
-            if (++i == piece.size() || !needs_escape(piece[i]))
-                return false;
-        } else if (needs_escape(piece[i])) {
+void append_list_line(const dir_assignment& assignment, std::string& line) {
+    line.append("XDG_").append(assignment.name).append("_DIR=\"");
+    if (!assignment.path.starts_with('/'))
+        line.append("$HOME/");
+    append_escaped(assignment.path, line);
+    line.append("\"\n");
+}
+
+// The assignment of one line, and in `closed` whether its closing quote was there.
+std::optional<dir_assignment> parse_assignment_line(std::string_view line, bool& closed) {
+    auto key = parse_list_key(line);
+    if (!key)
+        return std::nullopt;
+    std::string_view rest = key->rest;
+    if (rest.starts_with('='))
+        rest.remove_prefix(1);
+    rest = skip_blanks(rest);
+    if (!rest.starts_with('"'))
+        return std::nullopt;
+    rest.remove_prefix(1);
+    if (rest.starts_with("$HOME")) {
+        rest.remove_prefix(5);
+        if (rest.starts_with('/')) {
+            rest.remove_prefix(1);
+        } else if (!rest.empty() && rest.front() != '"') {
+            return std::nullopt;
+        }
+    } else if (!rest.starts_with('/')) {
+        return std::nullopt;
+    }
+    dir_assignment assignment{std::string(key->name), std::string()};
+    closed = append_unescaped(rest, assignment.path);
+    return assignment;
+}
+
+// A comment or the beginning of an assignment: never a piece of a path.
+bool stands_on_its_own(std::string_view line) {
+    return skip_blanks(line).starts_with('#') || parse_list_key(line);
+}
+
+// True when writing what the piece reads as gives the piece back.
+bool is_as_written(std::string_view piece) {
+    std::string text;
+    append_unescaped(piece, text);
+    std::string written;
+    append_escaped(text, written);
+    return written == piece;
+}
+
+// An unclosed line that is exactly what the writer writes for its assignment, up to the quote.
+bool opens_written_path(std::string_view line, const dir_assignment& assignment) {
+    std::string written = format_list_line(assignment);
+    return written.size() == line.size() + 2 && std::string_view(written).starts_with(line);
+}
+
+// The writer leaves a newline in a path as it is, so such a path goes on over the following
+// lines up to the one its closing quote ends. They are taken only when each is what the writer
+// writes for a piece of a path; else `path` is left as it was, `line` holds the first line not
+// taken, to be read on its own, and `more` is false when the file ended instead.
+bool continue_written_path(std::FILE* file, line_buffer& buffer, std::string_view& line, bool& more,
+                           std::string& path) {
+    std::string rest;
+    while ((more = read_line(file, buffer, line)) && !stands_on_its_own(line)) {
+        std::string_view before_quote = line.substr(0, line.size() - (line.ends_with('"') ? 1 : 0));
+        bool closes = before_quote.size() < line.size() && is_as_written(before_quote);
+        if (!closes && !is_as_written(line))
             return false;
+        rest += '\n';
+        append_unescaped(closes ? before_quote : line, rest);
+        if (closes) {
+            path += rest;
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 void report_save_failure() {
@@ -75,84 +210,57 @@ bool make_target_directory(const std::string& target) {
     return true;
 }
 
+bool write_chunk(std::FILE* file, std::string_view chunk) {
+    return std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+}
+
 bool write_lines(std::FILE* file) {
-    if (std::fwrite(list_file_header.data(), 1, list_file_header.size(), file) !=
-        list_file_header.size())
-        return false;
+    // One thread writes the file: the stream needs no lock around every write.
+    __fsetlocking(file, FSETLOCKING_BYCALLER);
+    constexpr std::size_t chunk_size = 16384;
+    std::string chunk(list_file_header);
+    chunk.reserve(chunk_size);
     for (const dir_assignment& assignment : state().current_assignments) {
-        std::string line = format_list_line(assignment);
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size())
-            return false;
+        append_list_line(assignment, chunk);
+        if (chunk.size() >= chunk_size) {
+            if (!write_chunk(file, chunk))
+                return false;
+            chunk.clear();
+        }
     }
     // A crash after the rename must find the whole new file, never an empty one.
-    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    return write_chunk(file, chunk) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
 }
 
 }  // namespace
 
-std::optional<list_line_start> parse_list_line_start(std::string_view line) {
-    line = skip_blanks(line);
-    if (line.starts_with('#') || !line.starts_with("XDG_"))
-        return std::nullopt;
-    line.remove_prefix(4);
-    auto end_of_name = line.find_first_of(" \t=");
-    if (end_of_name == std::string_view::npos)
-        return std::nullopt;
-    std::string_view key = line.substr(0, end_of_name);
-    if (key.size() <= name_suffix.size() || !key.ends_with(name_suffix))
-        return std::nullopt;
-    std::string_view name = key.substr(0, key.size() - name_suffix.size());
-
-    std::string_view rest = line.substr(end_of_name);
-    if (rest.starts_with('='))
-        rest.remove_prefix(1);
-    rest = skip_blanks(rest);
-    if (!rest.starts_with('"'))
-        return std::nullopt;
-    rest.remove_prefix(1);
-
-    if (rest.starts_with("$HOME")) {
-        rest.remove_prefix(5);
-        if (rest.starts_with('/')) {
-            rest.remove_prefix(1);
-        } else if (!rest.empty() && rest.front() != '"') {
-            return std::nullopt;
-        }
-    } else if (!rest.starts_with('/')) {
-        return std::nullopt;
-    }
-    return list_line_start{name, rest};
-}
-
-std::size_t find_closing_quote(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i;
-        else if (text[i] == '"')
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 std::optional<dir_assignment> parse_list_line(std::string_view line) {
-    auto start = parse_list_line_start(line);
-    if (!start)
-        return std::nullopt;
-    return dir_assignment{std::string(start->name),
-                          unescape(start->value.substr(0, find_closing_quote(start->value)))};
+    bool closed = false;
+    return parse_assignment_line(line, closed);
 }
 
 std::string format_list_line(const dir_assignment& assignment) {
-    std::string line = join_text("XDG_", assignment.name, "_DIR=\"");
-    if (!assignment.path.starts_with('/'))
-        line += "$HOME/";
-    for (char c : assignment.path) {
-        if (needs_escape(c))
-            line += '\\';
-        line += c;
-    }
-    line += "\"\n";
+    std::string line;
+    append_list_line(assignment, line);
     return line;
+}
+
+bool read_list_lines(std::FILE* file, assignment_list& list) {
+    line_buffer buffer;
+    std::string_view line;
+    bool more = read_line(file, buffer, line);
+    while (more) {
+        bool closed = true;
+        std::optional<dir_assignment> assignment = parse_assignment_line(line, closed);
+        // Only a line without its closing quote can go on over the next lines.
+        bool line_taken = closed || !assignment || !opens_written_path(line, *assignment) ||
+                          continue_written_path(file, buffer, line, more, assignment->path);
+        if (assignment)
+            list.push_back(std::move(*assignment));
+        if (line_taken)
+            more = read_line(file, buffer, line);
+    }
+    return std::ferror(file) == 0;
 }
 
 void read_list_file() {
@@ -163,61 +271,8 @@ void read_list_file() {
             state().list_unreadable = true;
         return;
     }
-    file_lines text;
-    if (!read_lines(file.get(), text))
+    if (!read_list_lines(file.get(), state().current_assignments))
         state().list_unreadable = true;
-    const std::vector<std::string_view>& lines = text.lines;
-    constexpr std::size_t none = std::string_view::npos;
-
-    // A path with a newline spans lines, the last of which the writer ends with the closing
-    // quote. For each line, the next one that holds an unescaped quote at all, and the next
-    // one the writer cannot have written as part of a path:
-    std::vector<std::size_t> next_quoted(lines.size(), none);
-    std::vector<std::size_t> next_unwritten(lines.size(), none);
-    for (std::size_t i = lines.size(), quoted = none, unwritten = none; i-- > 0;) {
-        next_quoted[i] = quoted;
-        next_unwritten[i] = unwritten;
-        std::size_t quote = find_closing_quote(lines[i]);
-        if (quote != none)
-            quoted = i;
-        std::string_view piece = lines[i];
-        if (quote != none && quote + 1 == piece.size())
-            piece.remove_suffix(1);
-        if (!is_escaped_as_written(piece))
-            unwritten = i;
-    }
-
-    assignment_list& list = state().current_assignments;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto start = parse_list_line_start(lines[i]);
-        if (!start)
-            continue;
-        std::size_t close = find_closing_quote(start->value);
-        std::size_t last = next_quoted[i];
-        // The writer begins the line with the assignment, "$HOME/" before a relative path; the
-        // last line's piece passed as written only when its quote ends it.
-        std::string_view head = lines[i].substr(0, lines[i].size() - start->value.size());
-        bool continued = close == none && last != none && next_unwritten[i] > last &&
-                         head == join_text("XDG_", start->name, "_DIR=\"",
-                                           start->value.starts_with('/') ? "" : "$HOME/") &&
-                         is_escaped_as_written(start->value);
-        std::string path;
-        if (continued) {
-            path = unescape(start->value);
-            for (std::size_t k = i + 1; k <= last; ++k) {
-                std::string_view piece = lines[k];
-                if (k == last)
-                    piece.remove_suffix(1);
-                path += '\n';
-                path += unescape(piece);
-            }
-            i = last;
-        } else {
-            // Anything else without a closing quote ends at the end of its line.
-            path = unescape(start->value.substr(0, close));
-        }
-        append_assignment(list, std::string(start->name), std::move(path));
-    }
 }
 
 bool write_list_file() {

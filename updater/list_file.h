@@ -1,6 +1,7 @@
 #pragma once
 // The per-user list file homeplaces.dirs, in shell syntax so that scripts can source it.
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,19 +12,13 @@ namespace updater {
 
 extern const std::string_view list_file_header;
 
-struct list_line_start {
-    std::string_view name;
-    std::string_view value;  // from the path's first character to the end of the line
-};
-
-// The name and the beginning of the value of an assignment line, if it is one.
-std::optional<list_line_start> parse_list_line_start(std::string_view line);
-
-// The first double quote that no backslash escapes, or npos.
-std::size_t find_closing_quote(std::string_view text);
-
-// The assignment one line of the list file holds, if it holds one.
+// The assignment one line of the list file holds, if it holds one; a value whose closing
+// quote is missing ends with the line.
 std::optional<dir_assignment> parse_list_line(std::string_view line);
+
+// Appends the assignments of a list file's lines to `list`, a path the writer split at its
+// newlines joined again; false when a read error ended the file early.
+bool read_list_lines(std::FILE* file, assignment_list& list);
 
 // The line the writer produces for an assignment, newline included.
 std::string format_list_line(const dir_assignment& assignment);

@@ -54,9 +54,9 @@ void read_settings() {
         file_handle file = open_for_reading(*path);
         if (!file)
             continue;
-        file_lines text;
-        read_lines(file.get(), text);
-        for (std::string_view line : text.lines)
+        line_buffer buffer;
+        std::string_view line;
+        while (read_line(file.get(), buffer, line))
             apply_settings_line(line);
     }
 }

@@ -1,6 +1,7 @@
 // The list file: what the reader accepts, what the writer produces, and that they agree.
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "list_file.h"
@@ -41,6 +42,15 @@ TEST(ParseListLine, AcceptsTheWriterFormatAndItsLooserForms) {
         {R"(XDG_X_DIR="/a\)", dir_assignment{"X", "/a\\"}},  // a lone final backslash stays
         {R"(XDG_X_DIR="/a\"b)", dir_assignment{"X", "/a\"b"}},
         {"XDG_X_DIR=\"/a\rb\"", dir_assignment{"X", "/a\rb"}},
+        // Escapes back to back, at either end of the value and right before the closing quote.
+        {R"(XDG_X_DIR="/\\\"\$")", dir_assignment{"X", "/\\\"$"}},
+        {R"(XDG_X_DIR="/a\"")", dir_assignment{"X", "/a\""}},
+        {R"(XDG_X_DIR="/a\\")", dir_assignment{"X", "/a\\"}},
+        {R"(XDG_X_DIR="/a\"b"c")", dir_assignment{"X", "/a\"b"}},
+        {R"(XDG_X_DIR="/a\qb\)", dir_assignment{"X", "/aqb\\"}},
+        {R"(XDG_X_DIR="$HOME/\$x")", dir_assignment{"X", "$x"}},
+        {"XDG_X_DIR=\"/" + std::string(100000, 'x') + "\\\"\"",
+         dir_assignment{"X", "/" + std::string(100000, 'x') + "\""}},
         {R"(XDG_DESKTOP_DIR="$HOMEDIR/x")", std::nullopt},
         {R"(XDG_DESKTOP_DIR="Desktop")", std::nullopt},
         {R"(XDG_MUSIC_DIR = "$HOME/Music")", std::nullopt},
@@ -82,6 +92,7 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
         {"TABS", "a\tb  "},
         {"NEWLINES", "first\nsecond\n\n\"third\" \\\n"},
         {"ENDS", "/x\n"},
+        {"PIECES", "/a\nXDG_x\n  b # c\n\\\"`$\n"},
         // Far beyond any fixed line buffer: the path must come back whole.
         {"DEEP", std::string(4000, 'd') + "/end"},
     };
@@ -125,6 +136,20 @@ TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritte
         {"XDG_A_DIR=\"/a\\\nb\"\n", {{"A", "/a\\"}}},
         {"XDG_A_DIR=\"/a\\q\nb\"\n", {{"A", "/aq"}}},
         {"XDG_A_DIR=\"/a\nb\nc\\\nd\"\n", {{"A", "/a"}}},
+        // A comment or a line that begins like an assignment always stands on its own.
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\nXDG_MUSIC_DIR=/srv/music\"\n", {{"DESKTOP", "Desktop"}}},
+        {"XDG_A_DIR=\"/a\n\t XDG_B_DIR /b\"\n", {{"A", "/a"}}},
+        {"XDG_A_DIR=\"/a\n  # b\"\nXDG_B_DIR=\"/b\"\n", {{"A", "/a"}, {"B", "/b"}}},
+        {"XDG_A_DIR=\"/a\nb\n#c\"\nXDG_B_DIR=\"/b\n", {{"A", "/a"}, {"B", "/b"}}},
+        {"XDG_A_DIR=\"/a\nb\nXDG_B_DIR=\"/b\"\n", {{"A", "/a"}, {"B", "/b"}}},
+        // Lines that only start with XDG_ are no assignment, and may be pieces of a path.
+        {"XDG_A_DIR=\"/a\nXDG_x\nXDG__DIR=y\nXDG_MUSIC=z\"\n",
+         {{"A", "/a\nXDG_x\nXDG__DIR=y\nXDG_MUSIC=z"}}},
+        {"XDG_A_DIR=\"$HOME/a\n\n  b # c\"\n", {{"A", "a\n\n  b # c"}}},
+        // A closing line whose quote is escaped does not close the path.
+        {"XDG_A_DIR=\"/a\nb\\\"\nc\"\n", {{"A", "/a\nb\"\nc"}}},
+        {"XDG_A_DIR=\"/a\nb\\\"\n", {{"A", "/a"}}},
+        {"XDG_A_DIR=\"/a\nb", {{"A", "/a"}}},
     };
     for (const row& r : rows) {
         testing_support::write_file(list_path(), r.lines);
@@ -132,6 +157,23 @@ TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritte
         updater::read_list_file();
         EXPECT_EQ(state().current_assignments, r.result) << r.lines;
     }
+}
+
+TEST_F(ListFile, ReadErrorIsToldApartFromTheEndOfTheList) {
+    testing_support::make_directories(dir / "directory");
+    std::FILE* directory = std::fopen((dir / "directory").c_str(), "r");
+    ASSERT_NE(directory, nullptr);
+    updater::assignment_list list;
+    EXPECT_FALSE(updater::read_list_lines(directory, list));
+    std::fclose(directory);
+    EXPECT_TRUE(list.empty());
+
+    std::string text = "XDG_A_DIR=\"/a\"\nXDG_B_DIR=\"/b";
+    std::FILE* memory = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(memory, nullptr);
+    EXPECT_TRUE(updater::read_list_lines(memory, list));
+    std::fclose(memory);
+    EXPECT_EQ(list, (updater::assignment_list{{"A", "/a"}, {"B", "/b"}}));
 }
 
 TEST_F(ListFile, EmptyListIsTheHeaderAloneAndReadsBackEmpty) {
