@@ -2,6 +2,9 @@
 
 option(BRINDLE_BUILD_TESTS "Build the test suite" ON)
 option(BRINDLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# On in every preset and in CI; off by default, so that a newer compiler's new warnings do not
+# stop a packager's build.
+option(BRINDLE_WERROR "Treat compiler warnings as errors" OFF)
 
 # Where message catalogues live; distributions that install elsewhere set this.
 set(BRINDLE_LOCALE_DIR "/usr/share/locale" CACHE STRING "Message catalogue base directory")
@@ -14,7 +17,10 @@ else()
 endif()
 set(BRINDLE_CHARSET_ALIAS_DIR "${_brindle_libdir}" CACHE STRING "Built-in directory of charset.alias")
 
-add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(BRINDLE_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(BRINDLE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
