@@ -4,6 +4,8 @@
 set -eu
 build=$1
 program="$build/updater/xdg-homeplaces-update"
+# nss_wrapper's library as the build found it: nss_wrapper_library=...
+. "$build/nss_wrapper.sh"
 sandbox=$(mktemp -d)
 trap 'rm -rf "$sandbox"' EXIT
 
@@ -21,7 +23,7 @@ DEFAULTS
 
 run() {
   env -i PATH=/usr/bin:/bin LC_ALL=C HOME="$home" \
-    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so \
+    LD_PRELOAD="$nss_wrapper_library" \
     NSS_WRAPPER_PASSWD="$sandbox/passwd" NSS_WRAPPER_GROUP="$sandbox/group" \
     XDG_CONFIG_DIRS="$sandbox/xdg" "$program" "$@"
 }

@@ -10,6 +10,8 @@ build=${1:-build/release}
 mode=${2:-time}
 program="$(cd "$build" && pwd)/updater/xdg-homeplaces-update"
 [ -x "$program" ] || { echo "no $program; build first" >&2; exit 1; }
+# nss_wrapper's library as the build found it: nss_wrapper_library=...
+. "$build/nss_wrapper.sh"
 
 sandbox=$(mktemp -d)
 trap 'rm -rf "$sandbox"' EXIT
@@ -25,7 +27,7 @@ done >"$sandbox/xdg/homeplaces.defaults"
 
 run() {
   env -i PATH=/usr/bin:/bin LC_ALL=C HOME="$home" \
-    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so \
+    LD_PRELOAD="$nss_wrapper_library" \
     NSS_WRAPPER_PASSWD="$sandbox/passwd" NSS_WRAPPER_GROUP="$sandbox/group" \
     XDG_CONFIG_DIRS="$sandbox/xdg" "$@" "$program" >/dev/null 2>&1
 }
