@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 namespace testing_support {
 
@@ -20,10 +22,36 @@ void make_pipe(int fds[2]) {
     }
 }
 
+// What the harness itself changes: SIGPIPE is ignored so that feeding the input of a child
+// that has exited cannot end the test.
+void ignore_broken_pipes_in_the_harness() {
+    static const bool ignored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    (void)ignored;
+}
+
+// The program under test gets SIGPIPE's default back and nothing blocked, so that it can die of
+// a broken pipe like anywhere else.
+void restore_signals_in_child() {
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 }  // namespace
 
-std::vector<std::string> minimal_environment() {
-    return {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
+std::vector<std::string> minimal_environment(std::initializer_list<std::string> settings) {
+    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
+    for (const std::string& setting : settings) {
+        const std::string_view name = std::string_view(setting).substr(0, setting.find('=') + 1);
+        const auto same = std::find_if(environment.begin(), environment.end(),
+                                       [&](const std::string& e) { return e.starts_with(name); });
+        if (same != environment.end())
+            *same = setting;
+        else
+            environment.push_back(setting);
+    }
+    return environment;
 }
 
 run_result run(const run_request& request) {
@@ -49,12 +77,14 @@ run_result run(const run_request& request) {
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    ignore_broken_pipes_in_the_harness();
     pid_t pid = fork();
     if (pid < 0) {
         std::perror("fork");
         std::abort();
     }
     if (pid == 0) {
+        restore_signals_in_child();
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -70,7 +100,6 @@ run_result run(const run_request& request) {
     close(err[1]);
 
     // Feed stdin and drain both outputs together so that no pipe fills up.
-    std::signal(SIGPIPE, SIG_IGN);
     run_result result;
     size_t written = 0;
     int in_fd = in[1];

@@ -2,6 +2,7 @@
 // Runs a program as a child process with a fully controlled environment.
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@ struct run_request {
     std::vector<std::string> environment;  // the whole environment, NAME=value
     std::string standard_input;            // written to the child's stdin, then closed
     std::string working_directory;         // empty: inherit
-    std::function<void()> in_child;        // runs in the child just before exec
+    // Runs in the child just before exec, after the child got default signal dispositions
+    // and an empty signal mask.
+    std::function<void()> in_child;
 };
 
 struct run_result {
@@ -29,7 +32,8 @@ struct run_result {
 
 run_result run(const run_request& request);
 
-// The environment a sandboxed run starts from: PATH and LC_ALL=C only.
-std::vector<std::string> minimal_environment();
+// The environment a sandboxed run starts from: PATH and LC_ALL=C only, each NAME=value of
+// `settings` replacing the entry of that name or added after them.
+std::vector<std::string> minimal_environment(std::initializer_list<std::string> settings = {});
 
 }  // namespace testing_support

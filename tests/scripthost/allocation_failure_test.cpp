@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sanitizers.h"
 #include "scripthost/scripthost_run.h"
 
 namespace {
 
 TEST(AllocationFailure, ExitsWithOneSilently) {
-    if (scripthost_tests::sanitized)
+    if (testing_support::sanitized_build)
         GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
     const std::vector<std::string> arguments = {"-e", "print qq(ran\\n); exit 3"};
 

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/named_cases.h"
 #include "common/sandbox.h"
 #include "scripthost/scripthost_run.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using testing_support::temp_dir;
 using testing_support::write_file;
@@ -29,11 +31,6 @@ struct invocation {
     std::string out;
     std::string err_contains;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const invocation& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const invocation invocations[] = {
     {"several_e", {"-e", "print qq(one\\n);", "-e", "print qq(two\\n)"}, "", 0, "one\ntwo\n", ""},
@@ -86,7 +83,7 @@ TEST_P(CommandLine, BelongsToTheInterpreter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CommandLine, testing::ValuesIn(invocations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::case_name());
 
 TEST(CommandLine, VersionOptionNamesTheRunningInterpreter) {
     const auto version = scripthost_tests::run({"-e", "print $^V"});

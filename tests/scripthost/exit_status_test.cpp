@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/named_cases.h"
 #include "scripthost/scripthost_run.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 struct ending {
     const char* name;
@@ -17,11 +19,6 @@ struct ending {
     const char* out;
     const char* err_contains;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ending& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const ending endings[] = {
     {"runs_to_the_end", R"(print "done\n")", 0, "done\n", ""},
@@ -51,6 +48,6 @@ TEST_P(ExitStatus, IsTheInterpreters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ExitStatus, testing::ValuesIn(endings),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::case_name());
 
 }  // namespace

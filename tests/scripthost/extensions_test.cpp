@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
+#include "common/named_cases.h"
 #include "scripthost/scripthost_run.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 struct extension {
     const char* name;
@@ -16,11 +18,6 @@ struct extension {
     const char* expression;
     const char* value;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const extension& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const extension extensions[] = {
     {"POSIX", "POSIX", "POSIX::floor(-2.5)", "-3"},
@@ -54,7 +51,7 @@ TEST_P(Extension, LoadsItsSharedObjectAndWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, Extension, testing::ValuesIn(extensions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::case_name());
 
 TEST(Extension, OnlyTheLoaderBootstrapIsBuiltIn) {
     // Lists every sub in every package whose recorded file is the program's own.

@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <ostream>
 #include <string>
 
+#include "common/named_cases.h"
 #include "common/sandbox.h"
 #include "scripthost/scripthost_run.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using testing_support::temp_dir;
 using testing_support::write_file;
@@ -21,11 +23,6 @@ struct tap_suite {
     int status;
     const char* summary;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const tap_suite& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const tap_suite suites[] = {
     {"passing", false, 0, "Result: PASS"},
@@ -65,8 +62,7 @@ TEST_P(Prove, RunsEachTestFileThroughScripthost) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Suites, Prove, testing::ValuesIn(suites),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Suites, Prove, testing::ValuesIn(suites), testing_support::case_name());
 
 TEST(JsonPp, PrettyPrintsADocument) {
     const std::string document =

@@ -1,11 +1,13 @@
 #include "scripthost/scripthost_run.h"
 
+#include "common/sanitizers.h"
+
 namespace scripthost_tests {
 
 std::vector<std::string> environment() {
     std::vector<std::string> env = testing_support::minimal_environment();
     // libperl leaves its memory to the process exit by design; that is no leak of ours.
-    if (sanitized)
+    if (testing_support::sanitized_build)
         env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     return env;
 }

@@ -9,7 +9,6 @@
 namespace scripthost_tests {
 
 inline const std::string program = SCRIPTHOST_PROGRAM;
-inline constexpr bool sanitized = SCRIPTHOST_SANITIZED;
 
 // The minimal environment, plus what a sanitized build needs to report only real faults.
 std::vector<std::string> environment();

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <ostream>
 #include <string>
 
+#include "common/named_cases.h"
 #include "scripthost/scripthost_run.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 struct teardown_signal {
     const char* name;
@@ -18,11 +20,6 @@ struct teardown_signal {
     int killed_by;      // 0: the process survives and exits 0
     const char* out;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const teardown_signal& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const teardown_signal cases[] = {
     {"caught_usr1_kills", "$SIG{USR1} = \\&caught;", "USR1", SIGUSR1, "caught USR1\nbody done\n"},
@@ -64,7 +61,17 @@ TEST_P(SignalReset, HappensBeforeGlobalDestruction) {
     EXPECT_EQ(result.err, "phase DESTRUCT\n");
 }
 
+// Signals the script leaves alone keep the action the program was started with.
+TEST(UntouchedSignals, SigpipeEndsAScriptWritingToAPipeWithoutReader) {
+    const auto result = scripthost_tests::run(
+        {"-e",
+         R"(pipe(my $in, my $out) or die; close $in; syswrite($out, "x"); print "survived\n")"});
+    EXPECT_TRUE(result.signalled) << "exit status " << result.exit_status;
+    EXPECT_EQ(result.signal, SIGPIPE);
+    EXPECT_EQ(result.out, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalReset, testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::case_name());
 
 }  // namespace

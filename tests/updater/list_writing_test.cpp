@@ -7,6 +7,7 @@
 #include <csignal>
 #include <thread>
 
+#include "common/privileges.h"
 #include "list_file.h"
 #include "sandbox_home.h"
 
@@ -26,7 +27,7 @@ TEST(ListWriting, FailedWriteKeepsTheOldFileByteForByte) {
     for (const std::string& lines : {std::string("XDG_MUSIC_DIR=\"$HOME/Music\"\n"), many_lines}) {
         sandbox_home sandbox;
         sandbox.write_list(lines);
-        testing_support::write_file(sandbox.list_path(), header + lines, 0644);
+        ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0644));
         testing_support::run_request request;
         request.arguments = {"--set", "DESKTOP", "/d"};
         request.in_child = [] {
@@ -61,6 +62,7 @@ TEST(ListWriting, PlainRunThatCannotSaveFailsAndSkipsTheLocaleFile) {
 }
 
 TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
+    SKIP_UNLESS_ROOT("to give the home away to a user who cannot read its list");
     // The user's own home and list, which only permission bits keep from being read.
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"--set", "DESKTOP", "/d"}}) {
@@ -69,8 +71,8 @@ TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
         sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
         ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0000));
         for (const std::string& directory : {sandbox.home, sandbox.config("")})
-            ASSERT_EQ(0, chown(directory.c_str(), updater_testing::unprivileged_id,
-                               updater_testing::unprivileged_id));
+            ASSERT_EQ(0, chown(directory.c_str(), testing_support::unprivileged_id,
+                               testing_support::unprivileged_id));
         auto result = sandbox.run_unprivileged(arguments);
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
@@ -84,11 +86,13 @@ TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
 TEST(ListWriting, TargetInTheRootDirectoryNeedsNoDirectoryMade) {
     // The root exists; as an unprivileged user the write itself is refused, and nothing in
     // the root is touched.
+    SKIP_UNLESS_ROOT("to run the program as a user who cannot write to the root");
     sandbox_home sandbox;
     auto result = sandbox.run_unprivileged(
         {"--dummy-output", "/brindle-never-written.dirs", "--set", "DESKTOP", "/d"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_FALSE(testing_support::exists("/brindle-never-written.dirs"));
 }
 
 TEST(ListWriting, ReplacedFileIsOwnerOnlyAndNoTemporaryFileStays) {
@@ -128,7 +132,7 @@ TEST(ListWriting, SourcedByTheShellEveryVariableIsTheMeantPath) {
     testing_support::run_request request;
     request.program = "/bin/sh";
     request.arguments = {"-c", script, "sh", sandbox.list_path()};
-    request.environment = {"PATH=/usr/bin:/bin", "HOME=" + h};
+    request.environment = testing_support::minimal_environment({"HOME=" + h});
     auto result = testing_support::run(request);
     ASSERT_EQ(result.exit_status, 0) << result.err;
     std::string expected;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/privileges.h"
 #include "list_file.h"
 #include "sandbox_home.h"
 
@@ -94,26 +95,31 @@ TEST(PlainRun, DisabledSettingStopsBeforeAnythingIsRead) {
     EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.conf"});
 }
 
-TEST(PlainRun, MissingOrUnreadableDefaultsEndTheRun) {
+TEST(PlainRun, MissingDefaultsEndTheRun) {
     sandbox_home sandbox;
     auto result = sandbox.run({});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "No default user directories\n");
     EXPECT_EQ(result.out, "");
+}
 
+TEST(PlainRun, UnreadableDefaultsEndTheRun) {
     // Only a user for whom permission bits count can be refused the file.
+    SKIP_UNLESS_ROOT("to run the program as a user who cannot read the defaults");
+    sandbox_home sandbox;
     std::string defaults = sandbox.config("homeplaces.defaults");
     testing_support::write_file(defaults, "DESKTOP=Desktop\n", 0000);
     chmod(sandbox.home.c_str(), 0755);
     chmod((sandbox.home + "/.config").c_str(), 0755);
     sandbox.write_defaults("MUSIC=Music\n");  // a later copy is not tried
-    result = sandbox.run_unprivileged({});
+    auto result = sandbox.run_unprivileged({});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "Can't open " + defaults + "\n");
     EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
 }
 
 TEST(PlainRun, UncreatableDirectoryIsReportedAndTheRunSucceeds) {
+    SKIP_UNLESS_ROOT("to run the program as a user whose home is not its own");
     sandbox_home sandbox;
     sandbox.write_defaults("DESKTOP=Desktop\n");
     chmod(sandbox.home.c_str(), 0755);  // owned by root: closed to the unprivileged user

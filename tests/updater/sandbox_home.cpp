@@ -1,13 +1,15 @@
 #include "sandbox_home.h"
 
 #include <dirent.h>
-#include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "common/locales.h"
+#include "common/privileges.h"
+#include "common/sanitizers.h"
 #include "list_file.h"
 
 namespace updater_testing {
@@ -32,26 +34,29 @@ void sandbox_home::write_identity_files() const {
         passwd += "tester:x:" + std::to_string(getuid()) + ":" + std::to_string(getgid()) +
                   ":Tester:" + home + ":/bin/sh\n";
     }
-    passwd += "nobody:x:65534:65534:Nobody:" + home + ":/bin/sh\n";
+    // The user root drops to; run as that user already, it would answer where no entry must.
+    const std::string unprivileged = std::to_string(testing_support::unprivileged_id);
+    if (getuid() != testing_support::unprivileged_id)
+        passwd +=
+            "nobody:x:" + unprivileged + ":" + unprivileged + ":Nobody:" + home + ":/bin/sh\n";
     testing_support::write_file(passwd_file, passwd);
-    testing_support::write_file(group_file, "root:x:0:\nnogroup:x:65534:\n");
+    testing_support::write_file(group_file, "root:x:0:\nnogroup:x:" + unprivileged + ":\n");
 }
 
 std::vector<std::string> sandbox_home::environment() const {
     write_identity_files();
-    std::vector<std::string> env = {
-        "PATH=/usr/local/bin:/usr/bin:/bin",
+    std::vector<std::string> env = testing_support::minimal_environment({
         "LC_ALL=" + locale,
-        "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so",
+        std::string("LD_PRELOAD=") + NSS_WRAPPER_LIBRARY,
         "NSS_WRAPPER_PASSWD=" + passwd_file,
         "NSS_WRAPPER_GROUP=" + group_file,
         "XDG_CONFIG_DIRS=" + system_config,
         "XDG_DATA_DIRS=" + data_dirs,
         "LOCPATH=" + testing_support::locale_path(),
-    };
+    });
     if (home_variable)
         env.push_back("HOME=" + *home_variable);
-    if (sanitized_build)
+    if (testing_support::sanitized_build)
         env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
     env.insert(env.end(), extra_environment.begin(), extra_environment.end());
     return env;
@@ -72,15 +77,13 @@ testing_support::run_result sandbox_home::run(const std::vector<std::string>& ar
 
 testing_support::run_result sandbox_home::run_unprivileged(
     const std::vector<std::string>& arguments) const {
+    if (!testing_support::running_as_root())
+        ADD_FAILURE() << "only root can switch users: begin the test with SKIP_UNLESS_ROOT";
     // The sandbox itself must be open to that user; what it holds decides the rest.
     chmod(dir.path.c_str(), 0755);
     testing_support::run_request request;
     request.arguments = arguments;
-    request.in_child = [] {
-        if (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
-            setuid(unprivileged_id) != 0)
-            _exit(125);
-    };
+    request.in_child = testing_support::become_unprivileged_user;
     return run_request(request);
 }
 

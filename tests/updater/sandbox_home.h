@@ -2,8 +2,6 @@
 // A throwaway account for black-box runs: its own home through nss_wrapper, its own
 // configuration directories, and an environment that names nothing of the real machine.
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +14,6 @@ namespace updater_testing {
 inline constexpr const char* updater_program = UPDATER_PROGRAM;
 inline constexpr const char* uncatalogued_program = UNCATALOGUED_PROGRAM;
 inline constexpr const char* built_in_catalogue_dir = BRINDLE_LOCALE_DIR;
-inline constexpr bool sanitized_build = UPDATER_SANITIZED != 0;
-inline constexpr uid_t unprivileged_id = 65534;
 
 struct sandbox_home {
     sandbox_home();
@@ -41,7 +37,8 @@ struct sandbox_home {
 
     std::vector<std::string> environment() const;
     testing_support::run_result run(const std::vector<std::string>& arguments) const;
-    // The same, as the unprivileged user, for whom permission bits count.
+    // The same, as the unprivileged user, for whom permission bits count; only root can
+    // switch to it, so its tests begin with SKIP_UNLESS_ROOT.
     testing_support::run_result run_unprivileged(const std::vector<std::string>& arguments) const;
     testing_support::run_result run_request(testing_support::run_request request) const;
 

@@ -1,11 +1,11 @@
 // Evaluation reads the argument vector in place: no allocation from start to end of evaluation.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "common/privileges.h"
 #include "common/process.h"
 #include "program_runs.h"
 
@@ -47,7 +47,7 @@ TEST(AllocationFree, SuccessfulEvaluationsAllocateNothing) {
         {{"-r", "/"}, 0},
         {{"-w", "/no/such/path"}, 1},
         {{"-x", "/"}, 0},
-        {{"-O", "/"}, geteuid() == 0 ? 0 : 1},
+        {{"-O", "/"}, testing_support::running_as_root() ? 0 : 1},
         {{"-G", "/no/such/path"}, 1},
         {{"-N", "/no/such/path"}, 1},
         {{"-s", "/"}, 0},

@@ -1,7 +1,6 @@
 // File, descriptor and ownership tests on a real tree of files in a temporary directory.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,15 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "common/privileges.h"
 #include "common/sandbox.h"
 #include "program_runs.h"
 
 namespace {
 
 using expressions_testing::expect_outcome;
+using testing_support::become_unprivileged_user;
+using testing_support::unprivileged_id;
 using testing_support::write_file;
-
-constexpr uid_t nobody = 65534;
 
 struct path_case {
     std::string op;
@@ -44,13 +44,6 @@ void make_socket(const std::string& path) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
     close(fd);
-}
-
-// Runs in the child before exec: become an ordinary user with no supplementary groups.
-void become_nobody() {
-    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-        setresuid(nobody, nobody, nobody) != 0)
-        _exit(125);
 }
 
 class FileTests : public ::testing::Test {
@@ -143,11 +136,10 @@ TEST_F(FileTests, AccessAsTheCurrentUser) {
 }
 
 TEST_F(FileTests, AccessAsAnOrdinaryUser) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to switch to an ordinary user";
+    SKIP_UNLESS_ROOT("to switch to an ordinary user");
     ASSERT_EQ(chown(at("private").c_str(), 0, 0), 0);
     write_file(at("owned"), "x", 0600);
-    ASSERT_EQ(chown(at("owned").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(at("owned").c_str(), unprivileged_id, unprivileged_id), 0);
     // As root the permission bits would not stop any of the refusals below.
     expect_paths(
         {
@@ -169,14 +161,13 @@ TEST_F(FileTests, AccessAsAnOrdinaryUser) {
             {"-d", "locked/sub", 1},
             {"-d", "dir/sub", 0},
         },
-        become_nobody);
+        become_unprivileged_user);
 }
 
 TEST_F(FileTests, Ownership) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to give a file away";
+    SKIP_UNLESS_ROOT("to give a file away");
     write_file(at("owned"), "x");
-    ASSERT_EQ(chown(at("owned").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(at("owned").c_str(), unprivileged_id, unprivileged_id), 0);
     ASSERT_EQ(chown(at("file").c_str(), 0, 0), 0);
     expect_paths({{"-O", "file", 0},
                   {"-G", "file", 0},
@@ -185,7 +176,7 @@ TEST_F(FileTests, Ownership) {
                   {"-O", "missing", 1},
                   {"-G", "missing", 1}});
     expect_paths({{"-O", "owned", 0}, {"-G", "owned", 0}, {"-O", "file", 1}, {"-G", "file", 1}},
-                 become_nobody);
+                 become_unprivileged_user);
 }
 
 TEST_F(FileTests, ModificationTimesToTheNanosecond) {

@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/sanitizers.h"
 #include "program_runs.h"
 
 namespace {
 
-#ifdef EVALUATOR_SANITIZED
-constexpr int runs = 300;
-#else
-constexpr int runs = 2000;
-#endif
+constexpr int runs = testing_support::sanitized_build ? 300 : 2000;
 
 const std::vector<std::string>& word_pool() {
     static const std::vector<std::string> pool = {"(",         ")",    "(",

@@ -64,9 +64,9 @@ TEST(TranslatedMessages, EveryDiagnosticGoesThroughTheCatalogue) {
         request.program = CATALOGUE_DRIVER;
         request.argv0 = each.argv0;
         request.arguments = each.operands;
-        request.environment = {"PATH=/usr/bin:/bin", "LC_ALL=de_DE.UTF-8",
-                               "LOCPATH=" + testing_support::locale_path(),
-                               "CATALOGUE_DIR=" + catalogues.path};
+        request.environment = testing_support::minimal_environment(
+            {"LC_ALL=de_DE.UTF-8", "LOCPATH=" + testing_support::locale_path(),
+             "CATALOGUE_DIR=" + catalogues.path});
         const testing_support::run_result result = testing_support::run(request);
         SCOPED_TRACE(expressions_testing::describe(each.operands));
         EXPECT_EQ(result.exit_status, 2);

@@ -41,9 +41,9 @@ inline testing_support::run_result run_quoting(const quoting_setup& setup,
     request.program = QUOTING_DRIVER;
     request.arguments = {setup.catalogue};
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
-    request.environment = {"PATH=/usr/bin:/bin", "LC_ALL=" + setup.locale,
-                           "LOCPATH=" + testing_support::locale_path(),
-                           "CHARSETALIASDIR=" + setup.alias_directory};
+    request.environment = testing_support::minimal_environment(
+        {"LC_ALL=" + setup.locale, "LOCPATH=" + testing_support::locale_path(),
+         "CHARSETALIASDIR=" + setup.alias_directory});
     request.working_directory = setup.working_directory;
     return testing_support::run(request);
 }

@@ -54,13 +54,14 @@ TEST(ResultSlotsDeathTest, ImpossibleSlotNumbersEndTheProcess) {
                 ": memory exhausted\n");
 }
 
-#ifndef BRINDLE_SANITIZED
+// The slot driver is built only where the allocator can be interposed.
+#if !BRINDLE_SANITIZED
 std::vector<std::string> slot_driver_lines(const std::vector<std::string>& arguments) {
     testing_support::run_request request;
     request.program = SLOT_DRIVER;
     request.arguments = arguments;
-    request.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C",
-                           "CHARSETALIASDIR=/nonexistent/charset-alias"};
+    request.environment =
+        testing_support::minimal_environment({"CHARSETALIASDIR=/nonexistent/charset-alias"});
     const auto result = testing_support::run(request);
     EXPECT_EQ(0, result.exit_status);
     EXPECT_EQ("", result.err);
@@ -75,7 +76,7 @@ std::vector<std::string> slot_driver_lines(const std::vector<std::string>& argum
 #endif
 
 TEST(ResultSlots, BuffersGrowToTheExactSizeAndAreReused) {
-#ifdef BRINDLE_SANITIZED
+#if BRINDLE_SANITIZED
     GTEST_SKIP() << "the slot driver interposes the allocator, which the sanitizers own";
 #else
     // Quoted forms two bytes longer than the operands: 253 -> 255, 254 -> 256, 255 -> 257.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "common/child_setup.h"
 #include "common/sandbox.h"
 #include "driver_run.h"
 #include "support/closing_standard_output.h"
@@ -18,25 +19,25 @@ namespace {
 
 using support_tests::run_driver;
 
-void standard_stream_to_dev_full(int descriptor) {
-    const int full = open("/dev/full", O_WRONLY);
-    dup2(full, descriptor);
-    close(full);
-}
+using testing_support::redirect_to_dev_full;
 
 void standard_output_to_dev_full() {
-    standard_stream_to_dev_full(1);
+    redirect_to_dev_full(1);
 }
 
-void standard_output_to_abandoned_pipe() {
+void standard_output_to_pipe_without_reader() {
     int ends[2];
     if (pipe(ends) != 0)
         _exit(125);
     close(ends[0]);
     dup2(ends[1], 1);
     close(ends[1]);
+}
+
+void standard_output_to_abandoned_pipe() {
+    standard_output_to_pipe_without_reader();
     // Ignored so that the write fails with EPIPE instead of killing the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    testing_support::ignore_broken_pipes();
 }
 
 struct exit_case {
@@ -80,7 +81,7 @@ TEST(FinishStandardOutput, TurnsLostOutputIntoWriteErrorAndStatusTwo) {
          "drv: write error\n"},
         {"standard error that cannot be closed",
          {"error-write", "lost"},
-         [] { standard_stream_to_dev_full(2); },
+         [] { redirect_to_dev_full(2); },
          2,
          "",
          ""},
@@ -93,6 +94,13 @@ TEST(FinishStandardOutput, TurnsLostOutputIntoWriteErrorAndStatusTwo) {
         EXPECT_EQ(c.out, result.out);
         EXPECT_EQ(c.err, result.err);
     }
+}
+
+TEST(FinishStandardOutput, PipeWithoutReaderEndsTheProcessWhereSigpipeIsNotIgnored) {
+    const auto result = run_driver({"write", "lost", "1"}, standard_output_to_pipe_without_reader);
+    EXPECT_TRUE(result.signalled);
+    EXPECT_EQ(SIGPIPE, result.signal);
+    EXPECT_EQ("", result.err);
 }
 
 // A stream on a descriptor of its own (a duplicate), so that closing it leaves `descriptor`.

@@ -1,7 +1,5 @@
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "common/child_setup.h"
 #include "common/locales.h"
 #include "common/sandbox.h"
+#include "common/sanitizers.h"
 #include "driver_run.h"
 #include "support/diagnostic_output_internal.h"
 
@@ -152,9 +152,8 @@ TEST(Diagnostics, MalformedFormatAborts) {
 }
 
 TEST(Diagnostics, FormattingOutOfMemoryEndsInMemoryExhausted) {
-#ifdef BRINDLE_SANITIZED
-    GTEST_SKIP() << "address-space limits do not work under the sanitizers";
-#endif
+    if (testing_support::sanitized_build)
+        GTEST_SKIP() << "address-space limits do not work under the sanitizers";
     const auto result = run_driver({"format-memory", "64"});
     EXPECT_FALSE(result.signalled);
     EXPECT_EQ(2, result.exit_status);
@@ -189,11 +188,7 @@ msgstr "Fehlermeldung nicht darstellbar"
     const translated_case cases[] = {
         // Opening the catalogue must not disturb the error number of the lost write.
         {{"write", "lost"},
-         [] {
-             const int full = open("/dev/full", O_WRONLY);
-             dup2(full, 1);
-             close(full);
-         },
+         [] { testing_support::redirect_to_dev_full(1); },
          true,
          std::string("drv: Schreibfehler: ") + std::strerror(ENOSPC) + "\n"},
         {{"overflow"},
@@ -201,28 +196,18 @@ msgstr "Fehlermeldung nicht darstellbar"
          true,
          std::string("drv: Fehlermeldung nicht darstellbar: ") + std::strerror(EOVERFLOW) + "\n"},
         {{"allocate", std::to_string(std::size_t{1} << 30)},
-         [] {
-             const rlimit limit{std::size_t{256} << 20, std::size_t{256} << 20};
-             setrlimit(RLIMIT_AS, &limit);
-         },
+         [] { testing_support::limit_address_space(std::size_t{256} << 20); },
          false,
          "drv: Speicher erschoepft\n"},
     };
     for (const translated_case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
-#ifdef BRINDLE_SANITIZED
-        if (!c.sanitizer_safe)
+        if (testing_support::sanitized_build && !c.sanitizer_safe)
             continue;
-#endif
-        testing_support::run_request request;
-        request.program = SUPPORT_DRIVER;
-        request.argv0 = "drv";
-        request.arguments = c.arguments;
-        request.environment = {"PATH=/usr/bin:/bin", "LC_MESSAGES=de_DE.UTF-8", "LANGUAGE=xx",
-                               "LOCPATH=" + testing_support::locale_path(),
-                               "CATALOGUE_DIR=" + catalogues.path};
-        request.in_child = c.in_child;
-        const auto result = testing_support::run(request);
+        const auto result = run_driver(
+            c.arguments, c.in_child, "drv",
+            {"LC_ALL=de_DE.UTF-8", "LANGUAGE=xx", "LOCPATH=" + testing_support::locale_path(),
+             "CATALOGUE_DIR=" + catalogues.path});
         EXPECT_EQ(c.err, result.err);
     }
 }
