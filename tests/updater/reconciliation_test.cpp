@@ -83,6 +83,7 @@ TEST_F(Reconciliation, UntranslatedNamesAreTakenOnlyWhenThatDirectoryExists) {
     EXPECT_EQ(paths(), "DESKTOP=Desktop;TEMPLATES=Templates;PUBLICSHARE=Pub;");
     EXPECT_FALSE(testing_support::exists(home + "/Bureau"));
     EXPECT_TRUE(testing_support::is_directory(home + "/Pub"));
+    EXPECT_EQ(o.out + o.err, "");
 }
 
 TEST_F(Reconciliation, ForceMovesAssignmentsToFreshNamesAndLeavesTheOldDirectory) {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <unistd.h>
 
+#include <csignal>
+#include <initializer_list>
+#include <string>
+
+#include "common/locales.h"
+#include "common/sandbox.h"
 #include "driver_run.h"
 
 namespace {
@@ -43,12 +49,34 @@ void expect_null_name_abort(const testing_support::run_result& result) {
     EXPECT_TRUE(result.signalled);
     EXPECT_EQ(SIGABRT, result.signal);
     EXPECT_EQ("A NULL argv[0] was passed through an exec system call.\n", result.err);
-    EXPECT_EQ(55U, result.err.size());
     EXPECT_EQ("", result.out);
 }
 
 TEST(ProgramName, NullNameAbortsWithTheFixedMessage) {
     expect_null_name_abort(run_driver({"null-name"}));
+
+    // Fixed even where the catalogue translates it.
+    testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
+    testing_support::temp_dir catalogues;
+    testing_support::compile_catalogue(R"(msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+
+msgid "A NULL argv[0] was passed through an exec system call.\n"
+msgstr "Ein NULL-argv[0] kam durch einen exec-Systemaufruf.\n"
+
+msgid "write error"
+msgstr "Schreibfehler"
+)",
+                                       catalogues / "de/LC_MESSAGES/brindle.mo");
+    const std::initializer_list<std::string> german = {"LC_ALL=de_DE.UTF-8",
+                                                       "LOCPATH=" + testing_support::locale_path(),
+                                                       "CATALOGUE_DIR=" + catalogues.path};
+    // The catalogue is read in this setting: another message of the support is translated.
+    const auto translated = run_driver(
+        {"write", "lost"}, [] { close(1); }, "drv", german);
+    EXPECT_TRUE(translated.err.starts_with("drv: Schreibfehler")) << translated.err;
+    expect_null_name_abort(run_driver({"null-name"}, {}, "drv", german));
 }
 
 TEST(ProgramName, EmptyArgumentVector) {

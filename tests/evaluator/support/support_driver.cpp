@@ -2,7 +2,8 @@
 // the process from outside: its status, its signal and its two output streams.
 //
 //   null-name                      record a null program name, as an exec with an empty
-//                                  argument vector would have given on older kernels
+//                                  argument vector would have given on older kernels, once
+//                                  the locale and the catalogue are set up
 //   names                          print the recorded program name and short name, then
 //                                  report "extra argument %s" with status 0
 //   report STATUS ERRNUM FORMAT [TEXT...]
@@ -94,12 +95,16 @@ int format_memory(std::size_t mebibytes) {
 
 int main(int argc, char** argv) {
     const bool null_name = argc >= 2 && std::string_view(argv[1]) == "null-name";
-    evaluator::record_program_name(null_name ? nullptr : argv[0]);
+    if (!null_name)
+        evaluator::record_program_name(argv[0]);
     std::setlocale(LC_ALL, "");
     if (const char* catalogues = std::getenv("CATALOGUE_DIR"); catalogues != nullptr) {
         bindtextdomain("brindle", catalogues);
         textdomain("brindle");
     }
+    // Later than `test` does it, so that a translation of its message could be seen.
+    if (null_name)
+        evaluator::record_program_name(nullptr);
     evaluator::exit_failure_status = 2;
     std::atexit(evaluator::finish_standard_output);
     if (argc < 2)
