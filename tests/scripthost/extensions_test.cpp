@@ -10,7 +10,8 @@
 
 namespace {
 
-using testing_support::PrintTo;
+// gtest finds it through the case type's namespace.
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 
 struct extension {
     const char* name;

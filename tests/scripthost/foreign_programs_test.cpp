@@ -12,7 +12,8 @@
 
 namespace {
 
-using testing_support::PrintTo;
+// gtest finds it through the case type's namespace.
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 
 using testing_support::temp_dir;
 using testing_support::write_file;
