@@ -51,9 +51,10 @@ void build_locale(const std::string& name, const std::string& input, const std::
     ASSERT_TRUE(is_directory(target)) << "localedef could not build " << name;
 }
 
-void compile_catalogue(const std::string& po_text, const std::string& mo_path) {
+void compile_catalogue(const std::string& entries, const std::string& mo_path) {
     std::string po = mo_path + ".po";
-    write_file(po, po_text);
+    write_file(po, "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n" +
+                       entries);
     ASSERT_EQ(0, shell("msgfmt -o " + shell_word(mo_path) + " " + shell_word(po)))
         << "msgfmt failed for " << mo_path;
     std::filesystem::remove(po);

@@ -13,7 +13,8 @@ std::string locale_path();
 // concurrently running tests. Fails the test when localedef cannot build it.
 void build_locale(const std::string& name, const std::string& input, const std::string& charmap);
 
-// Compiles a .po text with msgfmt into `mo_path`, creating its directory.
-void compile_catalogue(const std::string& po_text, const std::string& mo_path);
+// Compiles the entries of a .po text, in UTF-8, with msgfmt into `mo_path`, creating its
+// directory; the header that names the character set is added.
+void compile_catalogue(const std::string& entries, const std::string& mo_path);
 
 }  // namespace testing_support

@@ -16,11 +16,7 @@ using updater::state;
 using updater_testing::unit_test;
 using LocaleFile = unit_test;
 
-const char* const german_catalogue = R"(msgid ""
-msgstr ""
-"Content-Type: text/plain; charset=UTF-8\n"
-
-msgid "Documents"
+const char* const german_catalogue = R"(msgid "Documents"
 msgstr "Dokumente"
 
 msgid "Work"

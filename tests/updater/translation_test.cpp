@@ -11,11 +11,7 @@ using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
 
-const char* const german_catalogue = R"(msgid ""
-msgstr ""
-"Content-Type: text/plain; charset=UTF-8\n"
-
-msgid "Desktop"
+const char* const german_catalogue = R"(msgid "Desktop"
 msgstr "Schreibtisch"
 
 msgid "Downloads"

@@ -12,11 +12,7 @@
 
 namespace {
 
-const char* const german_catalogue = R"(msgid ""
-msgstr ""
-"Content-Type: text/plain; charset=UTF-8\n"
-
-msgid "extra argument %s"
+const char* const german_catalogue = R"(msgid "extra argument %s"
 msgstr "überzähliges Argument %s"
 
 msgid "missing argument after %s"

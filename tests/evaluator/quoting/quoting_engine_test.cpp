@@ -123,12 +123,10 @@ TEST(QuotingEngine, Gb18030LocaleUsesItsOwnTwoByteMarks) {
 TEST(QuotingEngine, CatalogueTranslationsOfTheMarksWin) {
     testing_support::build_locale("en_US.UTF-8", "en_US", "UTF-8");
     testing_support::temp_dir catalogues;
-    const std::string header =
-        "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
     testing_support::compile_catalogue(
-        header + "msgid \"`\"\nmsgstr \"\xC2\xAB\"\n\nmsgid \"'\"\nmsgstr \"\xC2\xBB\"\n",
+        "msgid \"`\"\nmsgstr \"\xC2\xAB\"\n\nmsgid \"'\"\nmsgstr \"\xC2\xBB\"\n",
         catalogues / "both/en_US/LC_MESSAGES/brindle.mo");
-    testing_support::compile_catalogue(header + "msgid \"`\"\nmsgstr \"\xC2\xAB\"\n",
+    testing_support::compile_catalogue("msgid \"`\"\nmsgstr \"\xC2\xAB\"\n",
                                        catalogues / "opening/en_US/LC_MESSAGES/brindle.mo");
 
     const std::vector<std::string> both_expected = {

@@ -164,11 +164,7 @@ TEST(Diagnostics, FormattingOutOfMemoryEndsInMemoryExhausted) {
 TEST(Diagnostics, SupportMessagesComeFromTheCatalogueAndKeepTheErrorNumber) {
     testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
     testing_support::temp_dir catalogues;
-    testing_support::compile_catalogue(R"(msgid ""
-msgstr ""
-"Content-Type: text/plain; charset=UTF-8\n"
-
-msgid "write error"
+    testing_support::compile_catalogue(R"(msgid "write error"
 msgstr "Schreibfehler"
 
 msgid "memory exhausted"

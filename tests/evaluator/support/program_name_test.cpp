@@ -58,17 +58,14 @@ TEST(ProgramName, NullNameAbortsWithTheFixedMessage) {
     // Fixed even where the catalogue translates it.
     testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
     testing_support::temp_dir catalogues;
-    testing_support::compile_catalogue(R"(msgid ""
-msgstr ""
-"Content-Type: text/plain; charset=UTF-8\n"
-
-msgid "A NULL argv[0] was passed through an exec system call.\n"
+    testing_support::compile_catalogue(
+        R"(msgid "A NULL argv[0] was passed through an exec system call.\n"
 msgstr "Ein NULL-argv[0] kam durch einen exec-Systemaufruf.\n"
 
 msgid "write error"
 msgstr "Schreibfehler"
 )",
-                                       catalogues / "de/LC_MESSAGES/brindle.mo");
+        catalogues / "de/LC_MESSAGES/brindle.mo");
     const std::initializer_list<std::string> german = {"LC_ALL=de_DE.UTF-8",
                                                        "LOCPATH=" + testing_support::locale_path(),
                                                        "CATALOGUE_DIR=" + catalogues.path};
