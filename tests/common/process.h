@@ -17,8 +17,8 @@ struct run_request {
     std::vector<std::string> environment;  // the whole environment, NAME=value
     std::string standard_input;            // written to the child's stdin, then closed
     std::string working_directory;         // empty: inherit
-    // Runs in the child just before exec, after the child got default signal dispositions
-    // and an empty signal mask.
+    // Runs in the child just before exec, once SIGPIPE, which the harness ignores, is back at
+    // its default action and no signal is blocked.
     std::function<void()> in_child;
 };
 
