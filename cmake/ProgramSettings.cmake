@@ -30,12 +30,17 @@ endif()
 # Programs depend at run time on libc (and their named libraries) only:
 # libstdc++ and libgcc go in statically. Sanitizer runtimes need them shared.
 # -Wl,-O1 has the linker optimise the dynamic hash tables the loader reads at start.
-# INSTALL_NAME installs the program under another name than its target's file.
-function(brindle_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "INSTALL_NAME" "")
+# The benchmarks' yardsticks take the same settings, so the two are linked alike.
+function(brindle_link_settings target)
   if(NOT BRINDLE_SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
   endif()
+endfunction()
+
+# INSTALL_NAME installs the program under another name than its target's file.
+function(brindle_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "INSTALL_NAME" "")
+  brindle_link_settings(${target})
   if(arg_INSTALL_NAME)
     install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}
       RENAME ${arg_INSTALL_NAME})

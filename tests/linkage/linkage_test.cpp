@@ -27,7 +27,12 @@ struct linkage {
 const linkage programs[] = {
     {"xdg_homeplaces_update", UPDATER_PROGRAM, {}},
     {"test", EVALUATOR_PROGRAM, {}},
+#if SCRIPTHOST_PERL_STATIC
+    // libperl.a is inside; what remains is what libperl itself links against.
+    {"scripthost", SCRIPTHOST_PROGRAM, {"libm.so.", "libcrypt.so."}},
+#else
     {"scripthost", SCRIPTHOST_PROGRAM, {"libperl.so."}},
+#endif
 };
 
 // The NEEDED entries of an executable, read with readelf.
