@@ -1,0 +1,31 @@
+// Validating and comparing two integers of n digits that differ only in their last digit.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "integer_operands.h"
+
+namespace {
+
+std::string digits(std::size_t count, char last) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        text += static_cast<char>('1' + i % 9);
+    return text + last;
+}
+
+void integer_comparison(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::string a = digits(count, '1'), b = digits(count, '2');
+    for (auto _ : state) {
+        const char* left = evaluator::check_integer(a.c_str());
+        const char* right = evaluator::check_integer(b.c_str());
+        benchmark::DoNotOptimize(evaluator::compare_integer_strings(left, right));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * count));
+}
+
+BENCHMARK(integer_comparison)->Arg(10)->Arg(1000)->Arg(10000)->Arg(131000);
+
+}  // namespace

@@ -1,0 +1,299 @@
+/* The least a plain run of xdg-homeplaces-update must do: the locale and catalogue binding, one
+ * password lookup, the settings files looked for and read, the defaults file, the list file with
+ * its whole line grammar (unescaped copies kept), one status query per default's directory, and
+ * the escaped rewrite when a directory has gone. */
+#define _GNU_SOURCE
+#include <libintl.h>
+#include <locale.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct assignment {
+    char* name;
+    char* path;    /* home-relative unless it starts with '/' */
+    size_t length; /* of the name */
+    ssize_t match; /* a default's first assignment in the list, or -1 */
+};
+
+struct assignments {
+    struct assignment* items;
+    size_t count, room;
+};
+
+static const char* home;
+static struct assignments defaults, list;
+
+static void* need(void* block) {
+    if (block == NULL)
+        abort();
+    return block;
+}
+
+static void append(struct assignments* to, char* name, char* path) {
+    if (to->count == to->room) {
+        to->room = to->room ? 2 * to->room : 16;
+        to->items = need(realloc(to->items, to->room * sizeof *to->items));
+    }
+    to->items[to->count++] = (struct assignment){name, path, strlen(name), -1};
+}
+
+static char* joined(const char* a, const char* b, const char* c) {
+    size_t la = strlen(a), lb = strlen(b), lc = strlen(c);
+    char* text = need(malloc(la + lb + lc + 1));
+    memcpy(text, a, la);
+    memcpy(text + la, b, lb);
+    memcpy(text + la + lb, c, lc + 1);
+    return text;
+}
+
+static int is_kind(const char* path, mode_t kind) {
+    struct stat status;
+    return stat(path, &status) == 0 && (status.st_mode & S_IFMT) == kind;
+}
+
+static const char* skip_blanks(const char* text) {
+    return text + strspn(text, " \t");
+}
+
+/* Each place a configuration file may be, per-user first; the found ones in order. */
+static size_t config_search(const char* file_name, char** found, size_t room) {
+    size_t count = 0;
+    const char* config_home = getenv("XDG_CONFIG_HOME");
+    char* user = config_home && *config_home ? joined(config_home, "/", file_name)
+                                             : joined(home, "/.config/", file_name);
+    if (is_kind(user, S_IFREG) && count < room)
+        found[count++] = user;
+    const char* dirs = getenv("XDG_CONFIG_DIRS");
+    char* rest = strdup(dirs ? dirs : "/etc/xdg");
+    for (char* dir = strtok(rest, ":"); dir != NULL; dir = strtok(NULL, ":")) {
+        char* candidate = joined(dir, "/", file_name);
+        if (is_kind(candidate, S_IFREG) && count < room)
+            found[count++] = candidate;
+    }
+    return count;
+}
+
+/* Copies a run of escaped text, dropping each escaping backslash. */
+static char* unescaped(const char* text, size_t length, char* into) {
+    const char* end = text + length;
+    while (text < end) {
+        const char* slash = memchr(text, '\\', (size_t)(end - text));
+        size_t run = slash ? (size_t)(slash - text) : (size_t)(end - text);
+        memcpy(into, text, run);
+        into += run;
+        text += run;
+        if (slash && text + 1 < end) {
+            *into++ = text[1];
+            text += 2;
+        } else if (slash) {
+            *into++ = *text++;
+        }
+    }
+    *into = '\0';
+    return into;
+}
+
+/* The first double quote no backslash escapes, or null. */
+static const char* closing_quote(const char* text) {
+    for (;;) {
+        text += strcspn(text, "\\\"");
+        if (*text == '"')
+            return text;
+        if (*text == '\0' || text[1] == '\0')
+            return NULL;
+        text += 2;
+    }
+}
+
+static int escaped_as_written(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (strchr("\\`$\"", text[i]) == NULL)
+            continue;
+        if (text[i] != '\\' || ++i == length || strchr("\\`$\"", text[i]) == NULL)
+            return 0;
+    }
+    return 1;
+}
+
+/* A path with a newline goes on over the next lines up to one that the closing quote ends. */
+static char* continued_path(FILE* file, const char* first, char** line, size_t* size) {
+    off_t resume = ftello(file);
+    size_t length = strlen(first), used = 0;
+    char* path = need(malloc(length + 1));
+    used = (size_t)(unescaped(first, length, path) - path);
+    ssize_t got;
+    while ((got = getline(line, size, file)) > 0) {
+        size_t piece = strcspn(*line, "\n");
+        int last =
+            piece > 0 && (*line)[piece - 1] == '"' && closing_quote(*line) == *line + piece - 1;
+        if (last)
+            --piece;
+        if (!escaped_as_written(*line, piece))
+            break;
+        path = need(realloc(path, used + piece + 2));
+        path[used++] = '\n';
+        used = (size_t)(unescaped(*line, piece, path + used) - path);
+        if (last)
+            return path;
+    }
+    free(path);
+    fseeko(file, resume, SEEK_SET);
+    return NULL;
+}
+
+static void read_list(const char* file_name) {
+    FILE* file = fopen(file_name, "re");
+    if (file == NULL)
+        return;
+    char* line = NULL;
+    size_t size = 0;
+    ssize_t got;
+    while ((got = getline(&line, &size, file)) > 0) {
+        line[strcspn(line, "\n")] = '\0';
+        const char* p = skip_blanks(line);
+        if (strncmp(p, "XDG_", 4) != 0)
+            continue;
+        const char* name = p + 4;
+        size_t key = strcspn(name, " \t=");
+        if (name[key] == '\0' || key <= 4 || memcmp(name + key - 4, "_DIR", 4) != 0)
+            continue;
+        const char* value = name + key;
+        if (*value == '=')
+            ++value;
+        value = skip_blanks(value);
+        if (*value++ != '"')
+            continue;
+        int in_home = strncmp(value, "$HOME", 5) == 0;
+        if (in_home) {
+            value += 5;
+            if (*value == '/')
+                ++value;
+            else if (*value != '\0' && *value != '"')
+                continue;
+        } else if (*value != '/') {
+            continue;
+        }
+        char* copy = need(strndup(name, key - 4));
+        const char* close = closing_quote(value);
+        char* path = NULL;
+        if (close == NULL && escaped_as_written(value, strlen(value)))
+            path = continued_path(file, value, &line, &size);
+        if (path == NULL) {
+            size_t length = close ? (size_t)(close - value) : strlen(value);
+            path = need(malloc(length + 1));
+            unescaped(value, length, path);
+        }
+        append(&list, copy, path);
+        for (size_t d = 0; d < defaults.count; ++d)
+            if (defaults.items[d].match < 0 && defaults.items[d].length == key - 4 &&
+                memcmp(defaults.items[d].name, copy, key - 4) == 0)
+                defaults.items[d].match = (ssize_t)list.count - 1;
+    }
+    free(line);
+    fclose(file);
+}
+
+static void read_defaults(const char* file_name) {
+    FILE* file = fopen(file_name, "re");
+    if (file == NULL)
+        exit(1);
+    char* line = NULL;
+    size_t size = 0;
+    while (getline(&line, &size, file) > 0) {
+        line[strcspn(line, "\n")] = '\0';
+        const char* key = skip_blanks(line);
+        size_t key_length = strcspn(key, " \t=");
+        const char* value = skip_blanks(key + key_length);
+        if (*value == '=')
+            value = skip_blanks(value + 1);
+        if (*key != '#' && key_length > 0 && *value != '\0')
+            append(&defaults, need(strndup(key, key_length)), need(strdup(value)));
+    }
+    free(line);
+    fclose(file);
+}
+
+static void write_escaped(FILE* file, const char* text) {
+    while (*text != '\0') {
+        size_t run = strcspn(text, "\\`$\"");
+        fwrite(text, 1, run, file);
+        text += run;
+        if (*text != '\0') {
+            putc('\\', file);
+            putc(*text++, file);
+        }
+    }
+}
+
+static int write_list(const char* file_name) {
+    char* temporary = joined(file_name, "XXXXXX", "");
+    int descriptor = mkstemp(temporary);
+    FILE* file = descriptor < 0 ? NULL : fdopen(descriptor, "w");
+    if (file == NULL)
+        return 1;
+    fputs("# This file is written by xdg-homeplaces-update\n", file);
+    for (size_t i = 0; i < list.count; ++i) {
+        fprintf(file, "XDG_%s_DIR=\"%s", list.items[i].name,
+                list.items[i].path[0] == '/' ? "" : "$HOME/");
+        write_escaped(file, list.items[i].path);
+        fputs("\"\n", file);
+    }
+    int written = fflush(file) == 0 && fsync(descriptor) == 0;
+    written = fclose(file) == 0 && written;
+    return written && rename(temporary, file_name) == 0 ? 0 : 1;
+}
+
+int main(void) {
+    setlocale(LC_ALL, "");
+    if (is_kind(BRINDLE_LOCALE_DIR, S_IFDIR))
+        bindtextdomain("xdg-homeplaces", BRINDLE_LOCALE_DIR);
+    bind_textdomain_codeset("xdg-homeplaces", "UTF-8");
+    textdomain("xdg-homeplaces");
+
+    const struct passwd* entry = getpwuid(getuid());
+    home = entry ? entry->pw_dir : getenv("HOME");
+    if (home == NULL)
+        return 1;
+
+    char* found[8];
+    size_t settings = config_search("homeplaces.conf", found, 8);
+    for (size_t i = settings; i-- > 0;) {
+        FILE* file = fopen(found[i], "re");
+        char buffer[4096];
+        while (file && fgets(buffer, sizeof buffer, file))
+            if (strncmp(skip_blanks(buffer), "enabled=", 8) == 0 &&
+                strchr("1Tt", *skip_blanks(skip_blanks(buffer) + 8)) == NULL)
+                return 0;
+        if (file)
+            fclose(file);
+    }
+    if (config_search("homeplaces.defaults", found, 1) == 0)
+        return 1;
+    read_defaults(found[0]);
+
+    const char* config_home = getenv("XDG_CONFIG_HOME");
+    char* list_file = config_home && *config_home ? joined(config_home, "/", "homeplaces.dirs")
+                                                  : joined(home, "/.config/", "homeplaces.dirs");
+    read_list(list_file);
+
+    int changed = 0;
+    for (size_t d = 0; d < defaults.count; ++d) {
+        if (defaults.items[d].match < 0) {
+            append(&list, defaults.items[d].name, defaults.items[d].path);
+            changed = 1;
+            continue;
+        }
+        struct assignment* match = &list.items[defaults.items[d].match];
+        char* full = match->path[0] == '/' ? match->path : joined(home, "/", match->path);
+        if (!is_kind(full, S_IFDIR)) {
+            fprintf(stderr, "%s was removed, reassigning %s to homedir\n", full, match->name);
+            match->path[0] = '\0';
+            changed = 1;
+        }
+    }
+    return changed ? write_list(list_file) : 0;
+}
