@@ -3,7 +3,7 @@ PRESET  ?= release
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build packages check demo install clean format tidy
+.PHONY: all build packages check demo bench install clean format tidy
 
 all: build
 
@@ -23,6 +23,12 @@ check: packages
 demo: packages
 	$(MAKE) build PRESET=release
 	bash demo/run.sh build/release
+
+# Never part of check: it takes minutes and its figures depend on the machine.
+bench:
+	bash tools/ensure-packages.sh bench
+	$(MAKE) build PRESET=release
+	bash benchmarks/run.sh build/release build/bench
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)"

@@ -33,7 +33,8 @@ endif()
 # The benchmarks' yardsticks take the same settings, so the two are linked alike.
 function(brindle_link_settings target)
   if(NOT BRINDLE_SANITIZE)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
+    target_link_options(${target} PRIVATE $<$<LINK_LANGUAGE:CXX>:-static-libstdc++> -static-libgcc
+      -Wl,--as-needed -Wl,-O1)
   endif()
 endfunction()
 

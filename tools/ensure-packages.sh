@@ -2,6 +2,8 @@
 # Makes sure the packages the build and the tests need are present.
 set -eu
 packages=(g++ clang cmake ninja-build make gettext locales libnss-wrapper libgtest-dev libperl-dev valgrind)
+# `make bench` also needs the micro-benchmark library and the timing tools.
+[ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
         return 2;
     std::setlocale(LC_ALL, "");
     const std::size_t size = std::strtoull(argv[1], nullptr, 10);
-    // Plain text with the bytes the engine must escape or decode now and then.
-    const std::string pattern = "plain words, a 'quote', a tab\t, an \xc3\xa9 and a \x01 byte ";
+    // Ten bytes, each size the same mix: plain ones, quotes, a tab, a two-byte character, a
+    // control.
+    const std::string pattern = "ab 'c'\t\xc3\xa9\x01";
     std::string text;
     text.reserve(size);
     while (text.size() < size)

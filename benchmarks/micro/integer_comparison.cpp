@@ -18,6 +18,7 @@ std::string digits(std::size_t count, char last) {
 void integer_comparison(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::string a = digits(count, '1'), b = digits(count, '2');
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state) {
         const char* left = evaluator::check_integer(a.c_str());
         const char* right = evaluator::check_integer(b.c_str());

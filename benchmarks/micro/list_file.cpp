@@ -35,6 +35,7 @@ std::string make_list(std::size_t lines) {
 void list_read(benchmark::State& state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     const std::string path = make_list(lines);
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state) {
         updater::state().current_assignments.clear();
         updater::read_list_file();
@@ -48,6 +49,7 @@ void list_write(benchmark::State& state) {
     const std::string path = make_list(lines);
     updater::state().current_assignments.clear();
     updater::read_list_file();
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state)
         benchmark::DoNotOptimize(updater::write_list_file());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));

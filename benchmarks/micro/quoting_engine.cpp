@@ -11,11 +11,12 @@ namespace {
 
 void quoting_engine(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    const std::string pattern = "plain words, a 'quote', a tab\t, an \xc3\xa9 and a \x01 byte ";
+    const std::string pattern = "ab 'c'\t\xc3\xa9\x01";
     std::string text;
     while (text.size() < size)
         text.append(pattern, 0, size - text.size());
     std::vector<char> buffer(evaluator::quote_into_buffer(nullptr, 0, text.c_str()) + 1);
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state)
         benchmark::DoNotOptimize(
             evaluator::quote_into_buffer(buffer.data(), buffer.size(), text.c_str()));

@@ -119,12 +119,18 @@ static int escaped_as_written(const char* text, size_t length) {
     return 1;
 }
 
-/* A path with a newline goes on over the next lines up to one that the closing quote ends. */
-static char* continued_path(FILE* file, const char* first, char** line, size_t* size) {
+/* A path with a newline goes on over the next lines up to one that the closing quote ends;
+ * without such a line it ends with its own. Returns the block of the name, its NUL and the
+ * path, copied before the next lines overwrite the one that name and first point into. */
+static char* continued_path(FILE* file, const char* name, size_t name_length, const char* first,
+                            char** line, size_t* size) {
     off_t resume = ftello(file);
-    size_t length = strlen(first), used = 0;
-    char* path = need(malloc(length + 1));
-    used = (size_t)(unescaped(first, length, path) - path);
+    size_t length = strlen(first);
+    char* path = need(malloc(name_length + 1 + length + 1));
+    memcpy(path, name, name_length);
+    path[name_length] = '\0';
+    size_t used = (size_t)(unescaped(first, length, path + name_length + 1) - path);
+    size_t own_line = used;
     ssize_t got;
     while ((got = getline(line, size, file)) > 0) {
         size_t piece = strcspn(*line, "\n");
@@ -140,9 +146,9 @@ static char* continued_path(FILE* file, const char* first, char** line, size_t* 
         if (last)
             return path;
     }
-    free(path);
+    path[own_line] = '\0';
     fseeko(file, resume, SEEK_SET);
-    return NULL;
+    return path;
 }
 
 static void read_list(const char* file_name) {
@@ -177,20 +183,23 @@ static void read_list(const char* file_name) {
         } else if (*value != '/') {
             continue;
         }
-        char* copy = need(strndup(name, key - 4));
         const char* close = closing_quote(value);
-        char* path = NULL;
+        size_t name_length = key - 4;
+        char* copy = NULL;
         if (close == NULL && escaped_as_written(value, strlen(value)))
-            path = continued_path(file, value, &line, &size);
-        if (path == NULL) {
+            copy = continued_path(file, name, name_length, value, &line, &size);
+        if (copy == NULL) {
+            /* The name and the path share one block. */
             size_t length = close ? (size_t)(close - value) : strlen(value);
-            path = need(malloc(length + 1));
-            unescaped(value, length, path);
+            copy = need(malloc(name_length + 1 + length + 1));
+            memcpy(copy, name, name_length);
+            copy[name_length] = '\0';
+            unescaped(value, length, copy + name_length + 1);
         }
-        append(&list, copy, path);
+        append(&list, copy, copy + name_length + 1);
         for (size_t d = 0; d < defaults.count; ++d)
-            if (defaults.items[d].match < 0 && defaults.items[d].length == key - 4 &&
-                memcmp(defaults.items[d].name, copy, key - 4) == 0)
+            if (defaults.items[d].match < 0 && defaults.items[d].length == name_length &&
+                memcmp(defaults.items[d].name, copy, name_length) == 0)
                 defaults.items[d].match = (ssize_t)list.count - 1;
     }
     free(line);
@@ -237,8 +246,9 @@ static int write_list(const char* file_name) {
         return 1;
     fputs("# This file is written by xdg-homeplaces-update\n", file);
     for (size_t i = 0; i < list.count; ++i) {
-        fprintf(file, "XDG_%s_DIR=\"%s", list.items[i].name,
-                list.items[i].path[0] == '/' ? "" : "$HOME/");
+        fputs("XDG_", file);
+        fputs(list.items[i].name, file);
+        fputs(list.items[i].path[0] == '/' ? "_DIR=\"" : "_DIR=\"$HOME/", file);
         write_escaped(file, list.items[i].path);
         fputs("\"\n", file);
     }
