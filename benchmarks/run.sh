@@ -58,7 +58,7 @@ if [ -n "${BENCH_NAMESPACE:-}" ]; then
 else
   common_env+=(LD_PRELOAD="${built[nss_wrapper]}" NSS_WRAPPER_PASSWD="$sandbox/passwd"
     NSS_WRAPPER_GROUP="$sandbox/group")
-  password_path="nss_wrapper (not root: the system's lookup path is not measured)"
+  password_path="nss_wrapper (not root: the system's lookup path is not measured, and the German catalogue is not installed)"
 fi
 
 # Instructions of one run: instructions [VAR=value...] -- program [arguments...]
