@@ -274,10 +274,14 @@ int main(void) {
     for (size_t i = settings; i-- > 0;) {
         FILE* file = fopen(found[i], "re");
         char buffer[4096];
-        while (file && fgets(buffer, sizeof buffer, file))
-            if (strncmp(skip_blanks(buffer), "enabled=", 8) == 0 &&
-                strchr("1Tt", *skip_blanks(skip_blanks(buffer) + 8)) == NULL)
+        while (file && fgets(buffer, sizeof buffer, file)) {
+            const char* setting = skip_blanks(buffer);
+            if (strncmp(setting, "enabled=", 8) != 0)
+                continue;
+            char value = *skip_blanks(setting + 8);
+            if (value != '1' && value != 'T' && value != 't')
                 return 0;
+        }
         if (file)
             fclose(file);
     }
