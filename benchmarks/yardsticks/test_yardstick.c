@@ -22,13 +22,10 @@ static const char* integer_digits(const char* word, int* negative, size_t* lengt
     *negative = *word == '-';
     if (*word == '-' || *word == '+')
         ++word;
-    /* Byte by byte, as the validation must look at every digit anyway. */
-    const char* end = word;
-    while (*end >= '0' && *end <= '9')
-        ++end;
-    size_t digits = (size_t)(end - word);
+    size_t digits = strspn(word, "0123456789");
     if (digits == 0)
         return NULL;
+    const char* end = word + digits;
     while (isblank((unsigned char)*end))
         ++end;
     if (*end != '\0')
