@@ -272,6 +272,8 @@ awk -F'\t' -v commit="$commit" -v when="$when" -v password="$password_path" -v j
     printf "brindle benchmarks, commit %s, %s\n", commit, when
     print "Instructions counted by callgrind; ratio = program / yardstick in the same run;"
     print "wall = best-of-N wall time of the program / that of the yardstick (hyperfine)."
+    print "Scaling rows: cost per unit over the smallest run; at 1000000 lines wall time per line,"
+    print "as callgrind would take minutes; peak memory = maximum resident size above a plain run."
     printf "Password lookup: %s.\n", password
   }
   $1 != section {
