@@ -226,16 +226,29 @@ static void read_defaults(const char* file_name) {
     fclose(file);
 }
 
-static void write_escaped(FILE* file, const char* text) {
-    while (*text != '\0') {
-        size_t run = strcspn(text, "\\`$\"");
-        fwrite(text, 1, run, file);
-        text += run;
-        if (*text != '\0') {
-            putc('\\', file);
-            putc(*text++, file);
-        }
+/* One line as the writer gives it, built whole in the buffer: at most twice the path escaped. */
+static size_t format_line(const struct assignment* item, char** buffer, size_t* room) {
+    size_t name = strlen(item->name), path = strlen(item->path);
+    size_t most = name + 2 * path + 20;
+    if (most > *room) {
+        *room = 2 * most;
+        *buffer = need(realloc(*buffer, *room));
     }
+    char* out = *buffer;
+    memcpy(out, "XDG_", 4);
+    memcpy(out + 4, item->name, name);
+    out += 4 + name;
+    const char* head = item->path[0] == '/' ? "_DIR=\"" : "_DIR=\"$HOME/";
+    size_t head_length = strlen(head);
+    memcpy(out, head, head_length);
+    out += head_length;
+    for (const char* c = item->path; *c != '\0'; ++c) {
+        if (*c == '\\' || *c == '`' || *c == '$' || *c == '"')
+            *out++ = '\\';
+        *out++ = *c;
+    }
+    memcpy(out, "\"\n", 2);
+    return (size_t)(out + 2 - *buffer);
 }
 
 static int write_list(const char* file_name) {
@@ -245,13 +258,10 @@ static int write_list(const char* file_name) {
     if (file == NULL)
         return 1;
     fputs("# This file is written by xdg-homeplaces-update\n", file);
-    for (size_t i = 0; i < list.count; ++i) {
-        fputs("XDG_", file);
-        fputs(list.items[i].name, file);
-        fputs(list.items[i].path[0] == '/' ? "_DIR=\"" : "_DIR=\"$HOME/", file);
-        write_escaped(file, list.items[i].path);
-        fputs("\"\n", file);
-    }
+    char* line = NULL;
+    size_t room = 0;
+    for (size_t i = 0; i < list.count; ++i)
+        fwrite(line, 1, format_line(&list.items[i], &line, &room), file);
     int written = fflush(file) == 0 && fsync(descriptor) == 0;
     written = fclose(file) == 0 && written;
     return written && rename(temporary, file_name) == 0 ? 0 : 1;
