@@ -282,7 +282,9 @@ awk -F'\t' -v commit="$commit" -v when="$when" -v password="$password_path" -v j
   }
   {
     v = verdict($8, $4, $6)
-    printf "  %-50s %-12s %12s %12s %7s %6s  %s%s\n", $2, $3, $4, $5, $6, $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v)
+    line = sprintf("  %-50s %-12s %12s %12s %7s %6s  %s%s", $2, $3, $4, $5, $6, $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v))
+    sub(/ +$/, "", line)
+    print line
     json = json (n++ ? ",\n" : "") sprintf("    {\"section\": \"%s\", \"case\": \"%s\", \"unit\": \"%s\", \"program\": %s, \"yardstick\": %s, \"ratio\": %s, \"wall_ratio\": %s, \"goal\": \"%s\", \"verdict\": \"%s\"}", \
       $1, $2, $3, num($4), num($5), num($6), num($7), $8, v)
   }
