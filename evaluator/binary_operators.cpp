@@ -55,22 +55,24 @@ const operator_word* find_operator(std::string_view word) {
     return nullptr;
 }
 
-// The operand as number text: its byte length in "-l" form, otherwise the validated word.
-const char* integer_text(const char* word, bool is_length, char (&buffer)[length_text_size]) {
-    if (is_length)
-        return length_as_decimal(std::strlen(word), buffer);
-    return check_integer(word);
+// The operand as a checked integer: its byte length in "-l" form, otherwise the validated word.
+checked_integer integer_text(const char* word, bool is_length, char (&buffer)[length_text_size]) {
+    if (!is_length)
+        return check_integer_operand(word);
+    const char* digits = length_as_decimal(std::strlen(word), buffer);
+    return {digits, static_cast<std::size_t>(buffer + length_text_size - 1 - digits)};
 }
 
 // The order of the two integer operands; the left one is validated first.
 int compare_integers(bool left_is_length, bool right_is_length, int op_index) {
     char left_buffer[length_text_size];
     char right_buffer[length_text_size];
-    const char* left = integer_text(cursor.words[op_index - 1], left_is_length, left_buffer);
-    const char* right = integer_text(cursor.words[op_index + (right_is_length ? 2 : 1)],
-                                     right_is_length, right_buffer);
+    const checked_integer left =
+        integer_text(cursor.words[op_index - 1], left_is_length, left_buffer);
+    const checked_integer right = integer_text(cursor.words[op_index + (right_is_length ? 2 : 1)],
+                                               right_is_length, right_buffer);
     cursor.position += 3;
-    return compare_integer_strings(left, right);
+    return compare_checked_integers(left, right);
 }
 
 // A file that cannot be examined decides the comparison instead of raising an error.

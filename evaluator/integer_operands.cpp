@@ -22,12 +22,6 @@ bool is_blank(char c) {
     return std::isblank(static_cast<unsigned char>(c)) != 0;
 }
 
-const char* skip_zeros(const char* text) {
-    while (*text == '0')
-        ++text;
-    return text;
-}
-
 // Short runs, the common case, take a plain loop; the rest of a long one goes to the library's
 // span scan, which reads many bytes a step but costs a symbol binding on its first call.
 std::size_t digit_run(const char* text) {
@@ -40,20 +34,37 @@ std::size_t digit_run(const char* text) {
     return length + std::strspn(text + length, decimal_digits);
 }
 
-// Compares two digit runs that have had their leading zeros skipped: the longer is larger,
-// and runs of one length compare as their bytes do.
-int compare_magnitudes(const char* a, const char* b) {
-    const std::size_t length_a = digit_run(a);
-    const std::size_t length_b = digit_run(b);
-    if (length_a != length_b)
-        return length_a > length_b ? 1 : -1;
-    const int order = std::memcmp(a, b, length_a);
+// The digits after the sign, leading zeros skipped and counted off.
+checked_integer magnitude(checked_integer value) {
+    if (*value.number == '-')
+        ++value.number;
+    while (value.digit_count != 0 && *value.number == '0') {
+        ++value.number;
+        --value.digit_count;
+    }
+    return value;
+}
+
+// The longer magnitude is larger, and magnitudes of one length compare as their bytes do.
+int compare_magnitudes(checked_integer a, checked_integer b) {
+    if (a.digit_count != b.digit_count)
+        return a.digit_count > b.digit_count ? 1 : -1;
+    const int order = std::memcmp(a.number, b.number, a.digit_count);
     return (order > 0) - (order < 0);
+}
+
+// A validated number text ends in its digits and then only blanks.
+checked_integer from_number_text(const char* number) {
+    const char* digits = *number == '-' ? number + 1 : number;
+    std::size_t length = std::strlen(digits);
+    while (length != 0 && is_blank(digits[length - 1]))
+        --length;
+    return {number, length};
 }
 
 }  // namespace
 
-const char* check_integer(const char* word) {
+checked_integer check_integer_operand(const char* word) {
     const char* scan = word;
     while (is_blank(*scan))
         ++scan;
@@ -70,28 +81,32 @@ const char* check_integer(const char* word) {
         while (is_blank(*scan))
             ++scan;
         if (*scan == '\0')
-            return number;
+            return {number, digits};
     }
     syntax_error("invalid integer %s", quote_operand(word));
 }
 
-int compare_integer_strings(const char* a, const char* b) {
-    const bool a_negative = *a == '-';
-    const bool b_negative = *b == '-';
+const char* check_integer(const char* word) {
+    return check_integer_operand(word).number;
+}
+
+int compare_checked_integers(checked_integer a, checked_integer b) {
+    const bool a_negative = *a.number == '-';
+    const bool b_negative = *b.number == '-';
+    const checked_integer magnitude_a = magnitude(a);
+    const checked_integer magnitude_b = magnitude(b);
     if (!a_negative && !b_negative)
-        return compare_magnitudes(skip_zeros(a), skip_zeros(b));
-    if (!a_negative) {
-        // A negative zero is still zero.
-        if (is_digit(*skip_zeros(b + 1)))
-            return 1;
-        return is_digit(*skip_zeros(a)) ? 1 : 0;
-    }
-    if (!b_negative) {
-        if (is_digit(*skip_zeros(a + 1)))
-            return -1;
-        return is_digit(*skip_zeros(b)) ? -1 : 0;
-    }
-    return compare_magnitudes(skip_zeros(b + 1), skip_zeros(a + 1));
+        return compare_magnitudes(magnitude_a, magnitude_b);
+    // A negative zero is still zero.
+    if (!a_negative)
+        return magnitude_a.digit_count != 0 || magnitude_b.digit_count != 0 ? 1 : 0;
+    if (!b_negative)
+        return magnitude_a.digit_count != 0 || magnitude_b.digit_count != 0 ? -1 : 0;
+    return compare_magnitudes(magnitude_b, magnitude_a);
+}
+
+int compare_integer_strings(const char* a, const char* b) {
+    return compare_checked_integers(from_number_text(a), from_number_text(b));
 }
 
 char* length_as_decimal(std::uint64_t value, char (&buffer)[length_text_size]) {
