@@ -3,10 +3,12 @@
 #include <stdio_ext.h>
 #include <sys/types.h>
 
+#include "regular_file.h"
+
 namespace updater {
 
 file_handle open_for_reading(const std::string& path) {
-    file_handle file(std::fopen(path.c_str(), "re"));
+    file_handle file(open_regular_for_reading(path));
     // One thread reads each file: the stream needs no lock around every line.
     if (file)
         __fsetlocking(file.get(), FSETLOCKING_BYCALLER);

@@ -13,6 +13,7 @@
 
 #include "configuration_search.h"
 #include "line_reader.h"
+#include "list_replacement.h"
 #include "run_state.h"
 #include "text_utilities.h"
 
@@ -284,8 +285,16 @@ bool write_list_file() {
     std::string target = run.dummy_target ? *run.dummy_target : config_home_file("homeplaces.dirs");
     if (!make_target_directory(target))
         return false;
+    // A dummy target is written as named, the user's own list at the end of its links.
+    std::optional<std::string> replaced = run.dummy_target ? target : end_of_links(target);
+    if (!replaced) {
+        report_save_failure();
+        return false;
+    }
+    target = *replaced;
+    remove_leftover_temporaries(target);
 
-    std::string temporary = target + "XXXXXX";
+    std::string temporary = temporary_template(target);
     int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) {
         report_save_failure();
@@ -306,6 +315,7 @@ bool write_list_file() {
         report_save_failure();
         return false;
     }
+    sync_directory_of(target);
     return true;
 }
 

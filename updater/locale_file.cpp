@@ -5,6 +5,7 @@
 #include <string>
 
 #include "configuration_search.h"
+#include "regular_file.h"
 
 namespace updater {
 
@@ -14,7 +15,7 @@ std::string_view locale_file_text(std::string_view locale_name) {
 
 void write_locale_file() {
     std::string path = config_home_file("homeplaces.locale");
-    std::FILE* file = std::fopen(path.c_str(), "we");
+    std::FILE* file = open_regular_for_writing(path);
     if (file == nullptr) {
         std::fputs("Can't save homeplaces.locale\n", stderr);
         return;

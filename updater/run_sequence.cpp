@@ -12,6 +12,7 @@
 #include "defaults_file.h"
 #include "home_relative_path.h"
 #include "list_file.h"
+#include "list_lock.h"
 #include "locale_file.h"
 #include "name_localisation.h"
 #include "reconciliation.h"
@@ -36,6 +37,7 @@ void start_up(const char* built_in_catalogue_dir) {
 
 int set_one_assignment() {
     run_state& run = state();
+    lock_list_file();
     read_list_file();
     std::string path = home_relative_path(home_directory(), *run.set_path);
     if (dir_assignment* existing = find_assignment(run.current_assignments, *run.set_name)) {
@@ -58,6 +60,7 @@ int run_steps() {
     if (!run.settings_enabled)
         return 0;
     read_defaults_file();
+    lock_list_file();
     read_list_file();
     bool list_was_empty = run.current_assignments.empty();
     reconcile_defaults();

@@ -1,0 +1,213 @@
+// Runs killed while they replace the list, and full file systems: the list is always the old
+// one or the new one, whole.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "bounded_run.h"
+#include "list_file.h"
+#include "sandbox_home.h"
+
+namespace {
+
+using updater_testing::directory_entries;
+using updater_testing::sandbox_home;
+
+const std::string header(updater::list_file_header);
+
+// Starts the program without waiting for it; what it prints is thrown away.
+pid_t start_run(const std::string& program, std::vector<std::string> arguments,
+                std::vector<std::string> environment) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv, envp;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(error, 0) << std::strerror(error);
+    return pid;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// The entries beside the list other than the list itself.
+std::vector<std::string> leftovers(const sandbox_home& sandbox) {
+    std::vector<std::string> names = directory_entries(sandbox.config(""));
+    std::erase(names, "homeplaces.dirs");
+    return names;
+}
+
+bool is_temporary_name(const std::string& name) {
+    const std::string base = "homeplaces.dirs";
+    if (name.size() != base.size() + 6 || !name.starts_with(base))
+        return false;
+    for (char c : name.substr(base.size())) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+TEST(CrashSafety, RunKilledAtAnyMomentLeavesTheOldListOrTheNew) {
+    sandbox_home sandbox;
+    // A long list, so that writing it takes a good share of a run.
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += "XDG_OLD" + std::to_string(i) + "_DIR=\"$HOME/old/" + std::to_string(i) + "\"\n";
+    auto list_with = [&](const std::string& path) {
+        return header + lines + "XDG_DESKTOP_DIR=\"" + path + "\"\n";
+    };
+    sandbox.write_list(lines + "XDG_DESKTOP_DIR=\"/p/start\"\n");
+    const std::vector<std::string> environment = sandbox.environment();
+    auto set_desktop = [&](const std::string& path) {
+        return start_run(sandbox.program, {"--set", "DESKTOP", path}, environment);
+    };
+
+    // How long a whole run takes here, so that the kills fall all over one.
+    constexpr int timed_runs = 5;
+    auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < timed_runs; ++i)
+        ASSERT_EQ(wait_for(set_desktop("/p/start")), 0);
+    auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - started) /
+                     timed_runs;
+    ASSERT_EQ(testing_support::read_file(sandbox.list_path()), list_with("/p/start"));
+
+    std::random_device seed_source;
+    const unsigned seed = seed_source();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> delay(0, whole_run.count() * 5 / 4);
+    constexpr int runs = 300;
+    std::string current = "/p/start";
+    int killed = 0, saved = 0, leftover_seen = 0;
+    for (int i = 0; i < runs; ++i) {
+        std::string next = "/p/" + std::to_string(i);
+        pid_t pid = set_desktop(next);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        kill(pid, SIGKILL);
+        int status = wait_for(pid);
+        killed += WIFSIGNALED(status) ? 1 : 0;
+
+        auto list = testing_support::read_file(sandbox.list_path());
+        ASSERT_TRUE(list) << "no list after run " << i;
+        if (*list == list_with(next)) {
+            current = next;
+            ++saved;
+        } else {
+            ASSERT_EQ(*list, list_with(current)) << "after run " << i;
+        }
+        // A killed run may leave its temporary file, which the next run removes first.
+        std::vector<std::string> left = leftovers(sandbox);
+        ASSERT_LE(left.size(), 1U) << "after run " << i;
+        for (const std::string& name : left)
+            ASSERT_TRUE(is_temporary_name(name)) << name;
+        leftover_seen += left.empty() ? 0 : 1;
+    }
+    RecordProperty("killed", killed);
+    RecordProperty("saved", saved);
+    RecordProperty("leftovers", leftover_seen);
+    EXPECT_GT(killed, 0);
+
+    ASSERT_EQ(wait_for(set_desktop("/p/end")), 0);
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()), list_with("/p/end"));
+    EXPECT_EQ(leftovers(sandbox), std::vector<std::string>{});
+}
+
+TEST(CrashSafety, NextRunRemovesWhatAKilledRunLeftAndNothingElse) {
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
+    testing_support::write_file(sandbox.config("homeplaces.dirsAb12Cz"), header + "XDG_MU", 0600);
+    const std::vector<std::string> kept = {
+        "homeplaces.dirs.bak",    "homeplaces.dirsAb12C",  "homeplaces.dirsAb12Cz9",
+        "homeplaces.dirsAb_2Cz",  "homeplaces.dirsDirDir", "homeplaces.dirsLinkLk",
+        "xhomeplaces.dirsAb12Cz",
+    };
+    for (const std::string& name : kept) {
+        if (name.ends_with("DirDir"))
+            testing_support::make_directories(sandbox.config(name));
+        else if (name.ends_with("LinkLk"))
+            ASSERT_EQ(0, symlink("homeplaces.dirs.bak", sandbox.config(name).c_str()));
+        else
+            testing_support::write_file(sandbox.config(name), "the user's\n");
+    }
+    auto result = sandbox.run({"--set", "DESKTOP", "/d"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(leftovers(sandbox), kept);
+
+    // A dummy run takes no lock, so another could be writing there: it removes nothing.
+    std::string target = sandbox.dir / "out/homeplaces.dirs";
+    testing_support::write_file(target + "Ab12Cz", "partial");
+    result = sandbox.run({"--dummy-output", target, "--set", "DESKTOP", "/d"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(directory_entries(sandbox.dir / "out"),
+              (std::vector<std::string>{"homeplaces.dirs", "homeplaces.dirsAb12Cz"}));
+}
+
+// Unmounts at the end of a test, before the sandbox that holds the mount point goes.
+struct mounted {
+    std::string path;
+    ~mounted() { umount2(path.c_str(), MNT_DETACH); }
+};
+
+TEST(CrashSafety, FullFileSystemKeepsTheOldListByteForByte) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    // The mounts stay in this test process's own namespace and vanish with it.
+    if (unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no private mount namespace: " << std::strerror(errno);
+    ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) << std::strerror(errno);
+    struct full_case {
+        const char* what;
+        const char* options;
+    } cases[] = {
+        {"no room for the new list's data", "size=4k,mode=0700"},
+        {"no inode for the temporary file", "nr_inodes=2,mode=0700"},
+    };
+    for (const full_case& row : cases) {
+        for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
+            SCOPED_TRACE(std::string(row.what) + ", " + updater_testing::run_kind(arguments));
+            sandbox_home sandbox;
+            sandbox.write_defaults("DESKTOP=Desktop\n");
+            testing_support::make_directories(sandbox.config(""));
+            ASSERT_EQ(0, mount("tmpfs", sandbox.config("").c_str(), "tmpfs", 0, row.options))
+                << std::strerror(errno);
+            mounted config{sandbox.config("")};
+            sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
+            const std::string before = *testing_support::read_file(sandbox.list_path());
+
+            auto result = sandbox.run(arguments);
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+            EXPECT_EQ(testing_support::read_file(sandbox.list_path()), before);
+            EXPECT_EQ(leftovers(sandbox), std::vector<std::string>{});
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// Configuration files that are not plain files: FIFOs, devices, directories and symbolic links.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "bounded_run.h"
+#include "list_file.h"
+#include "sandbox_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using updater_testing::directory_entries;
+using updater_testing::run_bounded;
+using updater_testing::sandbox_home;
+
+const std::string header(updater::list_file_header);
+
+// What a path is, without following it: its type and, for a link, where it points.
+std::string describe(const std::string& path) {
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_symlink(status))
+        return "link to " + fs::read_symlink(path, error).string();
+    if (fs::is_fifo(status))
+        return "fifo";
+    if (fs::is_directory(status))
+        return "directory";
+    if (fs::is_regular_file(status))
+        return "file";
+    return "missing";
+}
+
+void make_link(const std::string& target, const std::string& link) {
+    testing_support::make_directories(fs::path(link).parent_path());
+    ASSERT_EQ(0, symlink(target.c_str(), link.c_str())) << link;
+}
+
+void make_fifo(const std::string& path) {
+    testing_support::make_directories(fs::path(path).parent_path());
+    ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << path;
+}
+
+struct odd_list_case {
+    const char* what;
+    std::function<void(const sandbox_home&)> make;
+};
+
+TEST(OddListFile, AnythingButARegularFileIsLeftAloneAndNotReplaced) {
+    const odd_list_case cases[] = {
+        {"a FIFO, whose open would wait for a writer",
+         [](const sandbox_home& s) { make_fifo(s.list_path()); }},
+        {"a link to an endless device",
+         [](const sandbox_home& s) { make_link("/dev/zero", s.list_path()); }},
+        {"a link to an empty device",
+         [](const sandbox_home& s) { make_link("/dev/null", s.list_path()); }},
+        {"a directory",
+         [](const sandbox_home& s) { testing_support::make_directories(s.list_path()); }},
+        {"a link to a directory", [](const sandbox_home& s) { make_link(s.home, s.list_path()); }},
+        {"a loop of links",
+         [](const sandbox_home& s) {
+             make_link("homeplaces.other", s.list_path());
+             make_link("homeplaces.dirs", s.config("homeplaces.other"));
+         }},
+    };
+    for (const odd_list_case& row : cases) {
+        for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
+            SCOPED_TRACE(std::string(row.what) + ", " + updater_testing::run_kind(arguments));
+            sandbox_home sandbox;
+            sandbox.write_defaults("DESKTOP=Desktop\n");
+            row.make(sandbox);
+            std::string before = describe(sandbox.list_path());
+            std::vector<std::string> entries = directory_entries(sandbox.config(""));
+
+            auto result = run_bounded(sandbox, arguments);
+            EXPECT_FALSE(result.signalled) << "signal " << result.signal;
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+            EXPECT_EQ(describe(sandbox.list_path()), before);
+            EXPECT_EQ(directory_entries(sandbox.config("")), entries);
+        }
+    }
+}
+
+TEST(OddListFile, OtherFilesThatAreNotRegularAreIgnored) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    make_fifo(sandbox.config("homeplaces.conf"));
+    make_fifo(sandbox.config("homeplaces.defaults"));  // the system copy is read instead
+    make_fifo(sandbox.config("homeplaces.locale"));
+    auto result = run_bounded(sandbox, {});
+    EXPECT_FALSE(result.signalled) << "signal " << result.signal;
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "Can't save homeplaces.locale\n");
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/Desktop"));
+    for (const char* name : {"homeplaces.conf", "homeplaces.defaults", "homeplaces.locale"})
+        EXPECT_EQ(describe(sandbox.config(name)), "fifo") << name;
+
+    // A locale file that leads to a device is not written either.
+    sandbox_home linked;
+    linked.write_defaults("DESKTOP=Desktop\n");
+    make_link("/dev/zero", linked.config("homeplaces.locale"));
+    result = run_bounded(linked, {});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "Can't save homeplaces.locale\n");
+    EXPECT_EQ(describe(linked.config("homeplaces.locale")), "link to /dev/zero");
+}
+
+struct linked_list_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
+    std::string list;                                        // where the links end
+    bool list_exists;
+};
+
+TEST(LinkedListFile, TheLinksEndIsReplacedAndEveryLinkKept) {
+    sandbox_home sandbox;
+    const std::string dotfiles = sandbox.home + "/dotfiles";
+    const std::string link = sandbox.list_path();
+    const linked_list_case cases[] = {
+        {"a relative link into a repository of dotfiles",
+         {{link, "../dotfiles/homeplaces.dirs"}},
+         dotfiles + "/homeplaces.dirs",
+         true},
+        {"an absolute link to a relative link",
+         {{link, dotfiles + "/current"}, {dotfiles + "/current", "lists/homeplaces.dirs"}},
+         dotfiles + "/lists/homeplaces.dirs",
+         true},
+        {"a dangling link, whose end is made",
+         {{link, "../dotfiles/homeplaces.dirs"}},
+         dotfiles + "/homeplaces.dirs",
+         false},
+    };
+    for (const linked_list_case& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::error_code ignored;
+        fs::remove_all(sandbox.config(""), ignored);
+        fs::remove_all(dotfiles, ignored);
+        testing_support::make_directories(fs::path(row.list).parent_path());
+        std::string old_lines = row.list_exists ? "XDG_MUSIC_DIR=\"/srv/music\"\n" : "";
+        if (row.list_exists)
+            testing_support::write_file(row.list, header + old_lines, 0600);
+        for (const auto& [path, target] : row.links)
+            make_link(target, path);
+
+        auto result = run_bounded(sandbox, {"--set", "DESKTOP", sandbox.home + "/Desk"});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(testing_support::read_file(row.list),
+                  header + old_lines + "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
+        EXPECT_EQ(testing_support::file_mode(row.list), 0600);
+        for (const auto& [path, target] : row.links)
+            EXPECT_EQ(describe(path), "link to " + target);
+        // No temporary file is left beside the link or beside its end.
+        EXPECT_EQ(directory_entries(sandbox.config("")),
+                  std::vector<std::string>{"homeplaces.dirs"});
+        EXPECT_EQ(directory_entries(fs::path(row.list).parent_path()),
+                  std::vector<std::string>{fs::path(row.list).filename()});
+
+        // And the next run reads it back through the links.
+        result = run_bounded(sandbox, {"--set", "MUSIC", "/srv/other"});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(testing_support::read_file(row.list),
+                  header + (row.list_exists ? "XDG_MUSIC_DIR=\"/srv/other\"\n" : "") +
+                      "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n" +
+                      (row.list_exists ? "" : "XDG_MUSIC_DIR=\"/srv/other\"\n"));
+    }
+}
+
+TEST(LinkedListFile, DanglingLinkIntoAMissingDirectoryIsNotSaved) {
+    sandbox_home sandbox;
+    make_link("../dotfiles/homeplaces.dirs", sandbox.list_path());
+    auto result = run_bounded(sandbox, {"--set", "DESKTOP", "/d"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_EQ(describe(sandbox.list_path()), "link to ../dotfiles/homeplaces.dirs");
+    EXPECT_FALSE(testing_support::exists(sandbox.home + "/dotfiles"));
+}
+
+TEST(LinkedListFile, DummyTargetThatIsALinkIsReplacedItself) {
+    // Output asked for by name goes to that name: a link planted there is not followed.
+    sandbox_home sandbox;
+    std::string victim = sandbox.dir / "victim";
+    testing_support::write_file(victim, "keep\n");
+    std::string target = sandbox.dir / "out.dirs";
+    make_link(victim, target);
+    auto result = run_bounded(sandbox, {"--dummy-output", target, "--set", "DESKTOP", "/d"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(describe(target), "file");
+    EXPECT_EQ(testing_support::read_file(target), header + "XDG_DESKTOP_DIR=\"/d\"\n");
+    EXPECT_EQ(testing_support::read_file(victim), "keep\n");
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// Opening only regular files: a FIFO would block the open for ever and a device such as
+// /dev/zero would feed the readers without end.
+
+#include <cstdio>
+#include <string>
+
+namespace updater {
+
+// A reading stream on the file, or null with errno set; anything but a regular file fails.
+std::FILE* open_regular_for_reading(const std::string& path);
+
+// The same for writing, creating the file or truncating it in place.
+std::FILE* open_regular_for_writing(const std::string& path);
+
+}  // namespace updater
