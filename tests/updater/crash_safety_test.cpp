@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "bounded_run.h"
+#include "common/privileges.h"
+#include "common/sanitizers.h"
 #include "list_file.h"
 #include "sandbox_home.h"
 
@@ -103,7 +105,8 @@ TEST(CrashSafety, RunKilledAtAnyMomentLeavesTheOldListOrTheNew) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> delay(0, whole_run.count() * 5 / 4);
-    constexpr int runs = 300;
+    // Fewer under the sanitizers, whose runs are many times slower.
+    constexpr int runs = testing_support::sanitized_build ? 100 : 300;
     std::string current = "/p/start";
     int killed = 0, saved = 0, leftover_seen = 0;
     for (int i = 0; i < runs; ++i) {
@@ -176,8 +179,7 @@ struct mounted {
 };
 
 TEST(CrashSafety, FullFileSystemKeepsTheOldListByteForByte) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    SKIP_UNLESS_ROOT("to mount a small tmpfs");
     // The mounts stay in this test process's own namespace and vanish with it.
     if (unshare(CLONE_NEWNS) != 0)
         GTEST_SKIP() << "no private mount namespace: " << std::strerror(errno);

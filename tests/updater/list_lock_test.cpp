@@ -160,6 +160,7 @@ TEST(ListLock, DummyOutputReplacesNothingOfTheUserAndDoesNotWait) {
 
 TEST(ListLock, RunThatCannotTakeTheLockStillSaves) {
     // A configuration directory its owner may write but not read cannot be opened to lock.
+    SKIP_UNLESS_ROOT("to give the configuration directory away");
     sandbox_home sandbox;
     sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
     for (const std::string& path : {sandbox.config(""), sandbox.list_path()})
