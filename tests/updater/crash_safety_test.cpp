@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "bounded_run.h"
@@ -170,6 +171,107 @@ TEST(CrashSafety, NextRunRemovesWhatAKilledRunLeftAndNothingElse) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(directory_entries(sandbox.dir / "out"),
               (std::vector<std::string>{"homeplaces.dirs", "homeplaces.dirsAb12Cz"}));
+}
+
+struct traced_call {
+    std::string name;
+    std::string arguments;
+    long result;
+};
+
+// The system calls that strace wrote to `path`, in order.
+std::vector<traced_call> read_trace(const std::string& path) {
+    static const std::regex call(R"(^(?:\d+ +)?(\w+)\((.*)\) += (-?\d+))");
+    std::vector<traced_call> calls;
+    std::string text = testing_support::read_file(path).value_or("");
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::smatch match;
+        std::string line = text.substr(start, end - start);
+        if (std::regex_search(line, match, call))
+            calls.push_back({match[1], match[2], std::stol(match[3])});
+        start = end + 1;
+    }
+    return calls;
+}
+
+std::string in_quotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+TEST(CrashSafety, NewListAndItsNameReachTheDiskBeforeTheRunEnds) {
+    // The new file is written out before the rename, its directory after it, so that a
+    // power cut can bring back neither an empty list nor the old one.
+    sandbox_home sandbox;
+    const std::string dotfiles = sandbox.home + "/dotfiles";
+    testing_support::write_file(dotfiles + "/homeplaces.dirs", header);
+    testing_support::make_directories(sandbox.config(""));
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked list" : "plain list");
+        std::string end = linked ? dotfiles + "/homeplaces.dirs" : sandbox.list_path();
+        std::remove(sandbox.list_path().c_str());
+        if (linked) {
+            ASSERT_EQ(0, symlink(end.c_str(), sandbox.list_path().c_str()));
+        }
+        std::string trace = sandbox.dir / "trace";
+        testing_support::run_request request;
+        request.program = "/usr/bin/strace";
+        request.arguments = {"-f",
+                             "-qq",
+                             "-o",
+                             trace,
+                             "-e",
+                             "trace=openat,fsync,rename,close",
+                             sandbox.program,
+                             "--set",
+                             "DESKTOP",
+                             "/d"};
+        request.environment = sandbox.environment();
+        for (std::string& variable : request.environment) {
+            // LeakSanitizer cannot work under ptrace.
+            if (variable.starts_with("ASAN_OPTIONS="))
+                variable += ":detect_leaks=0";
+        }
+        auto result = testing_support::run(request);
+        if (result.exit_status != 0 && result.err.find("ptrace") != std::string::npos)
+            GTEST_SKIP() << "strace cannot trace here: " << result.err;
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+
+        std::vector<traced_call> calls = read_trace(trace);
+        auto rename = std::find_if(calls.begin(), calls.end(), [&](const traced_call& c) {
+            return c.name == "rename" && c.result == 0 &&
+                   c.arguments.ends_with(", " + in_quotes(end));
+        });
+        ASSERT_NE(rename, calls.end()) << "no rename onto " << end;
+        auto created = std::find_if(calls.begin(), rename, [&](const traced_call& c) {
+            return c.name == "openat" && c.arguments.find("O_CREAT") != std::string::npos &&
+                   c.arguments.starts_with("AT_FDCWD, \"" + end);
+        });
+        ASSERT_NE(created, rename) << "no temporary file beside " << end;
+        EXPECT_NE(std::find_if(created, rename,
+                               [&](const traced_call& c) {
+                                   return c.name == "fsync" &&
+                                          c.arguments == std::to_string(created->result) &&
+                                          c.result == 0;
+                               }),
+                  rename)
+            << "the new list is not written out before the rename";
+        std::string directory = end.substr(0, end.rfind('/'));
+        auto opened = std::find_if(rename, calls.end(), [&](const traced_call& c) {
+            return c.name == "openat" && c.result >= 0 &&
+                   c.arguments.starts_with("AT_FDCWD, " + in_quotes(directory) + ", ") &&
+                   c.arguments.find("O_DIRECTORY") != std::string::npos;
+        });
+        ASSERT_NE(opened, calls.end()) << "the directory is not opened after the rename";
+        EXPECT_NE(std::find_if(opened, calls.end(),
+                               [&](const traced_call& c) {
+                                   return c.name == "fsync" &&
+                                          c.arguments == std::to_string(opened->result) &&
+                                          c.result == 0;
+                               }),
+                  calls.end())
+            << "the directory is not written out after the rename";
+    }
 }
 
 // Unmounts at the end of a test, before the sandbox that holds the mount point goes.
