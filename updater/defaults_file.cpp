@@ -26,7 +26,7 @@ std::optional<dir_assignment> parse_defaults_line(std::string_view line) {
     // Trailing blanks stay: they are part of the directory's name.
     if (key.empty() || value.empty())
         return std::nullopt;
-    return dir_assignment{std::string(key), std::string(value)};
+    return dir_assignment{key, value};
 }
 
 void read_defaults_file() {
@@ -44,8 +44,7 @@ void read_defaults_file() {
     std::string_view line;
     while (read_line(file.get(), buffer, line)) {
         if (auto assignment = parse_defaults_line(line))
-            append_assignment(state().default_assignments, std::move(assignment->name),
-                              std::move(assignment->path));
+            state().default_assignments.push_back(std::move(*assignment));
     }
 }
 

@@ -1,7 +1,5 @@
 #include "dir_assignment.h"
 
-#include <utility>
-
 namespace updater {
 
 dir_assignment* find_assignment(assignment_list& list, std::string_view name) {
@@ -12,8 +10,8 @@ dir_assignment* find_assignment(assignment_list& list, std::string_view name) {
     return nullptr;
 }
 
-void append_assignment(assignment_list& list, std::string name, std::string path) {
-    list.push_back({std::move(name), std::move(path)});
+void append_assignment(assignment_list& list, std::string_view name, std::string_view path) {
+    list.push_back({name, path});
 }
 
 }  // namespace updater

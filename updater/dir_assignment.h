@@ -5,14 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include "owned_text.h"
+
 namespace updater {
 
 struct dir_assignment {
-    std::string name;  // DESKTOP in XDG_DESKTOP_DIR; compared byte for byte
-    std::string path;  // absolute when it begins with '/', else relative to the home directory
+    owned_text name;  // DESKTOP in XDG_DESKTOP_DIR; compared byte for byte
+    owned_text path;  // absolute when it begins with '/', else relative to the home directory
 
     bool operator==(const dir_assignment&) const = default;
 };
+// Two pointers: a million records take 16 MB beside their texts.
+static_assert(sizeof(dir_assignment) == 2 * sizeof(void*));
 
 // In insertion order; names may repeat and lookups see the first.
 using assignment_list = std::vector<dir_assignment>;
@@ -21,6 +25,6 @@ using text_list = std::vector<std::string>;
 
 dir_assignment* find_assignment(assignment_list& list, std::string_view name);
 
-void append_assignment(assignment_list& list, std::string name, std::string path);
+void append_assignment(assignment_list& list, std::string_view name, std::string_view path);
 
 }  // namespace updater

@@ -98,32 +98,30 @@ bool append_unescaped(std::string_view value, std::string& path) {
 }
 
 // Appends the path with a backslash before every shell special, a run at a time.
-void append_escaped(const std::string& path, std::string& line) {
-    const char* text = path.c_str();
-    std::size_t from = 0;
-    while (from < path.size()) {
-        // strcspn also stops at a NUL byte, which is then copied like any other.
-        std::size_t run = std::strcspn(text + from, shell_specials);
-        line.append(text + from, run);
-        from += run;
-        if (from == path.size())
-            break;
-        if (text[from] != '\0')
-            line += '\\';
-        line += text[from++];
+void append_escaped(const char* path, std::string& line) {
+    for (;;) {
+        std::size_t run = std::strcspn(path, shell_specials);
+        line.append(path, run);
+        path += run;
+        if (*path == '\0')
+            return;
+        line += '\\';
+        line += *path++;
     }
 }
 
-void append_list_line(const dir_assignment& assignment, std::string& line) {
-    line.append("XDG_").append(assignment.name).append("_DIR=\"");
-    if (!assignment.path.starts_with('/'))
+void append_list_line(std::string_view name, const char* path, std::string& line) {
+    line.append("XDG_").append(name).append("_DIR=\"");
+    if (*path != '/')
         line.append("$HOME/");
-    append_escaped(assignment.path, line);
+    append_escaped(path, line);
     line.append("\"\n");
 }
 
-// The assignment of one line, and in `closed` whether its closing quote was there.
-std::optional<dir_assignment> parse_assignment_line(std::string_view line, bool& closed) {
+// The name of an assignment line, its value unescaped into `path`, and in `closed` whether its
+// closing quote was there.
+std::optional<std::string_view> parse_assignment_line(std::string_view line, std::string& path,
+                                                      bool& closed) {
     auto key = parse_list_key(line);
     if (!key)
         return std::nullopt;
@@ -144,9 +142,9 @@ std::optional<dir_assignment> parse_assignment_line(std::string_view line, bool&
     } else if (!rest.starts_with('/')) {
         return std::nullopt;
     }
-    dir_assignment assignment{std::string(key->name), std::string()};
-    closed = append_unescaped(rest, assignment.path);
-    return assignment;
+    path.clear();
+    closed = append_unescaped(rest, path);
+    return key->name;
 }
 
 // A comment or the beginning of an assignment: never a piece of a path.
@@ -159,13 +157,14 @@ bool is_as_written(std::string_view piece) {
     std::string text;
     append_unescaped(piece, text);
     std::string written;
-    append_escaped(text, written);
+    append_escaped(text.c_str(), written);
     return written == piece;
 }
 
 // An unclosed line that is exactly what the writer writes for its assignment, up to the quote.
-bool opens_written_path(std::string_view line, const dir_assignment& assignment) {
-    std::string written = format_list_line(assignment);
+bool opens_written_path(std::string_view line, std::string_view name, const std::string& path) {
+    std::string written;
+    append_list_line(name, path.c_str(), written);
     return written.size() == line.size() + 2 && std::string_view(written).starts_with(line);
 }
 
@@ -216,14 +215,18 @@ bool write_chunk(std::FILE* file, std::string_view chunk) {
 }
 
 bool write_lines(std::FILE* file) {
-    // One thread writes the file: the stream needs no lock around every write.
+    // One thread writes the file: the stream needs no lock around every write, and no buffer
+    // of its own beside the chunks.
     __fsetlocking(file, FSETLOCKING_BYCALLER);
+    std::setvbuf(file, nullptr, _IONBF, 0);
     constexpr std::size_t chunk_size = 16384;
+    // Written out while a line of this length still fits, so that the chunk rarely grows.
+    constexpr std::size_t line_room = 4096;
     std::string chunk(list_file_header);
     chunk.reserve(chunk_size);
     for (const dir_assignment& assignment : state().current_assignments) {
-        append_list_line(assignment, chunk);
-        if (chunk.size() >= chunk_size) {
+        append_list_line(assignment.name, assignment.path.c_str(), chunk);
+        if (chunk.size() > chunk_size - line_room) {
             if (!write_chunk(file, chunk))
                 return false;
             chunk.clear();
@@ -236,28 +239,38 @@ bool write_lines(std::FILE* file) {
 }  // namespace
 
 std::optional<dir_assignment> parse_list_line(std::string_view line) {
+    std::string path;
     bool closed = false;
-    return parse_assignment_line(line, closed);
+    std::optional<std::string_view> name = parse_assignment_line(line, path, closed);
+    if (!name)
+        return std::nullopt;
+    return dir_assignment{*name, path};
 }
 
 std::string format_list_line(const dir_assignment& assignment) {
     std::string line;
-    append_list_line(assignment, line);
+    append_list_line(assignment.name, assignment.path.c_str(), line);
     return line;
 }
 
 bool read_list_lines(std::FILE* file, assignment_list& list) {
     line_buffer buffer;
     std::string_view line;
+    std::string path;  // reused: each record keeps an exact copy
     bool more = read_line(file, buffer, line);
     while (more) {
         bool closed = true;
-        std::optional<dir_assignment> assignment = parse_assignment_line(line, closed);
+        std::optional<std::string_view> name = parse_assignment_line(line, path, closed);
+        if (!name) {
+            more = read_line(file, buffer, line);
+            continue;
+        }
+        // Continuation lines are read into the buffer the name lies in.
+        owned_text kept_name(*name);
         // Only a line without its closing quote can go on over the next lines.
-        bool line_taken = closed || !assignment || !opens_written_path(line, *assignment) ||
-                          continue_written_path(file, buffer, line, more, assignment->path);
-        if (assignment)
-            list.push_back(std::move(*assignment));
+        bool line_taken = closed || !opens_written_path(line, *name, path) ||
+                          continue_written_path(file, buffer, line, more, path);
+        list.push_back({std::move(kept_name), path});
         if (line_taken)
             more = read_line(file, buffer, line);
     }

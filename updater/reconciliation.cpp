@@ -45,7 +45,7 @@ void report_uncreatable(const std::string& path) {
     std::fprintf(stderr, "Can't create dir %s\n", path.c_str());
 }
 
-void add_new_assignment(const dir_assignment& default_entry, std::string path,
+void add_new_assignment(const dir_assignment& default_entry, const std::string& path,
                         const std::string& full_path) {
     run_state& run = state();
     if (!run.dummy_target && !create_directory_path(full_path)) {
@@ -53,10 +53,11 @@ void add_new_assignment(const dir_assignment& default_entry, std::string path,
         return;
     }
     run.list_changed = true;
-    append_assignment(run.current_assignments, default_entry.name, std::move(path));
+    append_assignment(run.current_assignments, default_entry.name, path);
 }
 
-void change_assignment(dir_assignment& existing, std::string path, const std::string& full_path) {
+void change_assignment(dir_assignment& existing, const std::string& path,
+                       const std::string& full_path) {
     run_state& run = state();
     if (!run.dummy_target && !create_directory_path(full_path)) {
         report_uncreatable(full_path);
@@ -65,7 +66,7 @@ void change_assignment(dir_assignment& existing, std::string path, const std::st
     run.list_changed = true;
     std::printf("Moving %s directory from %s to %s\n", existing.name.c_str(), existing.path.c_str(),
                 path.c_str());
-    existing.path = std::move(path);
+    existing.path = path;
 }
 
 void reconcile_one(const dir_assignment& default_entry) {
@@ -96,9 +97,9 @@ void reconcile_one(const dir_assignment& default_entry) {
     std::string path = translate_default_path(default_entry.path);
     std::string full_path = absolute_form(path);
     if (existing == nullptr) {
-        add_new_assignment(default_entry, std::move(path), full_path);
+        add_new_assignment(default_entry, path, full_path);
     } else if (path != existing->path) {
-        change_assignment(*existing, std::move(path), full_path);
+        change_assignment(*existing, path, full_path);
     }
 }
 

@@ -41,9 +41,9 @@ int set_one_assignment() {
     read_list_file();
     std::string path = home_relative_path(home_directory(), *run.set_path);
     if (dir_assignment* existing = find_assignment(run.current_assignments, *run.set_name)) {
-        existing->path = std::move(path);
+        existing->path = path;
     } else {
-        append_assignment(run.current_assignments, *run.set_name, std::move(path));
+        append_assignment(run.current_assignments, *run.set_name, path);
     }
     return write_list_file() ? 0 : 1;
 }

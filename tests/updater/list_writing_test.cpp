@@ -10,6 +10,7 @@
 #include "common/privileges.h"
 #include "list_file.h"
 #include "sandbox_home.h"
+#include "text_utilities.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
         ASSERT_NE(end, std::string::npos) << "unterminated last line";
         auto parsed = updater::parse_list_line(rest.substr(start, end - start));
         ASSERT_TRUE(parsed) << rest.substr(start, end - start);
-        EXPECT_EQ(parsed->path, "/new/" + parsed->name.substr(3));
+        EXPECT_EQ(parsed->path, updater::join_text("/new/", parsed->name.view().substr(3)));
         start = end + 1;
     }
     EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.dirs"});

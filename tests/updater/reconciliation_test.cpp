@@ -4,6 +4,7 @@
 
 #include "reconciliation.h"
 #include "run_state.h"
+#include "text_utilities.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct Reconciliation : unit_test {
     std::string paths() const {
         std::string all;
         for (const auto& a : state().current_assignments)
-            all += a.name + "=" + a.path + ";";
+            all += updater::join_text(a.name, "=", a.path, ";");
         return all;
     }
 };
