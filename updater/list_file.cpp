@@ -270,6 +270,10 @@ bool read_list_lines(std::FILE* file, assignment_list& list) {
         // Only a line without its closing quote can go on over the next lines.
         bool line_taken = closed || !opens_written_path(line, *name, path) ||
                           continue_written_path(file, buffer, line, more, path);
+        // Grown by half, not doubled: the old and the new array of a long list are in memory
+        // together while it moves, beside every text already read.
+        if (list.size() == list.capacity())
+            list.reserve(list.size() + list.size() / 2 + 16);
         list.push_back({std::move(kept_name), path});
         if (line_taken)
             more = read_line(file, buffer, line);
