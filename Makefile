@@ -2,8 +2,9 @@
 PRESET  ?= release
 PREFIX  ?= /usr/local
 DESTDIR ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build packages check demo bench install clean format tidy
+.PHONY: all build packages check fuzz memcheck demo bench install clean format tidy
 
 all: build
 
@@ -17,8 +18,21 @@ packages:
 check: packages
 	$(MAKE) build PRESET=release
 	ctest --preset release
+	bash tests/memcheck/run.sh build/release --subset
 	$(MAKE) build PRESET=asan
 	ctest --preset asan
+	$(MAKE) build PRESET=fuzz
+	FUZZ_SECONDS= ctest --preset fuzz
+
+# Every fuzz target at once for FUZZ_SECONDS; what they find stays under build/fuzz/fuzzing.
+fuzz: packages
+	$(MAKE) build PRESET=fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz --timeout $$(( $(FUZZ_SECONDS) + 300 ))
+
+# Every test, with each program it starts under valgrind memcheck.
+memcheck: packages
+	$(MAKE) build PRESET=release
+	bash tests/memcheck/run.sh build/release
 
 demo: packages
 	$(MAKE) build PRESET=release

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -63,6 +64,13 @@ run_result run(const run_request& request) {
     std::vector<std::string> args;
     args.push_back(request.argv0.value_or(request.program));
     args.insert(args.end(), request.arguments.begin(), request.arguments.end());
+    // A wrapper such as the memory checker's runs as WRAPPER PROGRAM ARGV0 ARGUMENTS...
+    std::string executable = request.program;
+    const char* wrapper = std::getenv("BRINDLE_TEST_WRAPPER");
+    if (wrapper != nullptr && wrapper[0] != '\0' && !request.empty_argument_vector) {
+        executable = wrapper;
+        args.insert(args.begin(), {executable, request.program});
+    }
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     if (!request.empty_argument_vector) {
@@ -92,7 +100,7 @@ run_result run(const run_request& request) {
             _exit(126);
         if (request.in_child)
             request.in_child();
-        execve(request.program.c_str(), argv.data(), envp.data());
+        execve(executable.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);

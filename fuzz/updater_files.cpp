@@ -1,0 +1,86 @@
+#include "updater_files.h"
+
+#include <cstdlib>
+
+#include "defaults_file.h"
+#include "list_file.h"
+#include "property_check.h"
+#include "run_state.h"
+#include "scratch_directory.h"
+#include "settings_file.h"
+
+namespace fuzzing {
+
+namespace {
+
+updater::run_state& fresh_run() {
+    updater::run_state& run = updater::state();
+    run = updater::run_state{};
+    run.home_dir = scratch_directory();
+    return run;
+}
+
+}  // namespace
+
+std::string configuration_file(std::string_view name) {
+    return scratch_directory() + "/" + std::string(name);
+}
+
+updater::assignment_list read_list() {
+    updater::run_state& run = fresh_run();
+    updater::read_list_file();
+    require(!run.list_unreadable, "a regular list file is readable");
+    return run.current_assignments;
+}
+
+bool write_list(const updater::assignment_list& assignments) {
+    updater::run_state& run = fresh_run();
+    run.current_assignments = assignments;
+    return updater::write_list_file();
+}
+
+updater::assignment_list read_defaults() {
+    updater::run_state& run = fresh_run();
+    updater::read_defaults_file();
+    return run.default_assignments;
+}
+
+std::optional<updater::dir_assignment> parse_defaults_line(std::string_view line) {
+    return updater::parse_defaults_line(line);
+}
+
+settings read_settings() {
+    const updater::run_state& run = fresh_run();
+    updater::read_settings();
+    return {run.settings_enabled, run.encoding_name};
+}
+
+settings apply_settings_line(const settings& before, std::string_view line) {
+    updater::run_state& run = fresh_run();
+    run.settings_enabled = before.enabled;
+    run.encoding_name = before.encoding;
+    updater::apply_settings_line(line);
+    return {run.settings_enabled, run.encoding_name};
+}
+
+std::vector<std::string_view> file_lines(std::string_view content) {
+    std::vector<std::string_view> lines;
+    while (!content.empty()) {
+        const std::size_t newline = content.find('\n');
+        const std::string_view line = content.substr(0, newline);
+        lines.push_back(line.substr(0, line.find('\0')));
+        content.remove_prefix(newline == std::string_view::npos ? content.size() : newline + 1);
+    }
+    return lines;
+}
+
+}  // namespace fuzzing
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using fuzzing::scratch_directory;
+    setenv("HOME", scratch_directory().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", scratch_directory().c_str(), 1);
+    // Set but empty: no system configuration directory at all.
+    setenv("XDG_CONFIG_DIRS", "", 1);
+    return 0;
+}
