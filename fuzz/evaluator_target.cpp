@@ -1,4 +1,5 @@
-// `test` over any argument vector: the operands are the input's bytes split at each NUL.
+// `test` over any argument vector: the operands are the input's bytes split at each NUL, and
+// the program is invoked as "[" when the last of them is "]".
 // In a UTF-8 locale the run ends with status 0, 1 or 2, writes nothing on standard output,
 // writes one diagnostic line exactly when the status is 2, and allocates nothing while it
 // evaluates an expression that turns out true or false. (The quoting target covers the other
@@ -57,7 +58,7 @@ int evaluate_in_child(std::vector<char*>& words, const char* locale) {
 }
 
 void check_run(std::vector<std::string> operands, const char* locale) {
-    std::string program = "test";
+    std::string program = !operands.empty() && operands.back() == "]" ? "[" : "test";
     std::vector<char*> words{program.data()};
     for (std::string& operand : operands)
         words.push_back(operand.data());
@@ -72,7 +73,7 @@ void check_run(std::vector<std::string> operands, const char* locale) {
                      outcome.err.c_str());
     require(outcome.out.empty(), "nothing is written on standard output");
     if (outcome.status == 2) {
-        require(outcome.err.starts_with("test: ") && outcome.err.ends_with('\n') &&
+        require(outcome.err.starts_with(program + ": ") && outcome.err.ends_with('\n') &&
                     outcome.err.find('\n') == outcome.err.size() - 1,
                 "an error is one diagnostic line");
     } else {

@@ -33,6 +33,10 @@ updater::assignment_list read_list() {
     return run.current_assignments;
 }
 
+std::optional<updater::dir_assignment> parse_list_line(std::string_view line) {
+    return updater::parse_list_line(line);
+}
+
 bool write_list(const updater::assignment_list& assignments) {
     updater::run_state& run = fresh_run();
     run.current_assignments = assignments;

@@ -20,6 +20,9 @@ std::string configuration_file(std::string_view name);
 // What the list reader makes of homeplaces.dirs; aborts when it calls the file unreadable.
 updater::assignment_list read_list();
 
+// What the list reader makes of one line on its own.
+std::optional<updater::dir_assignment> parse_list_line(std::string_view line);
+
 // Writes homeplaces.dirs from the assignments; false when the writer refused.
 bool write_list(const updater::assignment_list& assignments);
 
