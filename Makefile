@@ -50,8 +50,11 @@ install: build
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# The fuzz targets are compiled in the fuzz preset alone, so they are checked against it.
 tidy: build
-	git ls-files '*.cpp' | xargs clang-tidy -p build/$(PRESET) --quiet
+	git ls-files '*.cpp' ':!fuzz/' | xargs clang-tidy -p build/$(PRESET) --quiet
+	$(MAKE) build PRESET=fuzz
+	git ls-files 'fuzz/*.cpp' | xargs clang-tidy -p build/fuzz --quiet
 
 clean:
 	rm -rf build
