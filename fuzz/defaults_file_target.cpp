@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto parsed = parse_defaults_line(copy);
         if (!parsed)
             continue;
-        const std::string& name = parsed->name;
-        const std::string& value = parsed->path;
+        const std::string_view name = parsed->name.view();
+        const std::string_view value = parsed->path.view();
         require(!name.empty() && !value.empty(), "an accepted line has a name and a value");
-        require(name.find_first_of(" \t=") == std::string::npos && !name.starts_with('#'),
+        require(name.find_first_of(" \t=") == std::string_view::npos && !name.starts_with('#'),
                 "a name holds no blank or '=' and is no comment");
         require(value.front() != ' ' && value.front() != '\t', "a value starts after the blanks");
         require(copy.find(name) != std::string_view::npos && copy.ends_with(value),
