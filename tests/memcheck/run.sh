@@ -9,10 +9,10 @@ build=$(cd "$1" && pwd)
 shift
 
 # Cases left out: under valgrind's own allocator the allocation failure cases cannot refuse
-# memory; the generated operand vectors (two thousand runs) would take a quarter of an hour,
+# memory, and under an address-space limit valgrind runs out first; the generated operand vectors (two thousand runs) would take a quarter of an hour,
 # and the evaluator's fuzz target checks those properties; fifty-five runs at once, each waiting
 # for the lock, outlast the alarm that bounds every run.
-unrunnable='AllocationFailure\.|^expressions\.Properties\.|^updater\.program\.ListLock\.ConcurrentRuns'
+unrunnable='AllocationFailure\.|\.RefusedMemory|^expressions\.Properties\.|^updater\.program\.ListLock\.ConcurrentRuns'
 subset='^updater\.program\.(CommandLine|SetOperation|PlainRun)\.|^expressions\.(ArgumentCountRules|Diagnostics|IntegerOperands)\.|^Endings/ExitStatus\.'
 
 select=()
