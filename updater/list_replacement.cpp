@@ -1,12 +1,12 @@
 #include "list_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "list_lock.h"
 
@@ -14,16 +14,43 @@ namespace updater {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The path walk refuses longer chains, so the reader has found none longer.
 constexpr int max_link_hops = 40;
 
 constexpr std::string_view template_suffix = "XXXXXX";
 
-fs::path directory_of(const std::string& target) {
-    fs::path directory = fs::path(target).parent_path();
-    return directory.empty() ? fs::path(".") : directory;
+// The part of a path up to and including its last '/', empty when it has none.
+std::string_view leading_directories(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+std::string directory_of(std::string_view target) {
+    std::string_view directory = leading_directories(target);
+    if (directory.empty())
+        return ".";
+    if (directory.size() > 1)
+        directory.remove_suffix(1);
+    return std::string(directory);
+}
+
+bool is_symbolic_link(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::optional<std::string> link_target(const std::string& path) {
+    std::string target(256, '\0');
+    for (;;) {
+        ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
 }
 
 // mkstemp fills its template with ASCII letters and digits.
@@ -41,16 +68,17 @@ bool is_temporary_name(std::string_view name, std::string_view base) {
 }  // namespace
 
 std::optional<std::string> end_of_links(const std::string& path) {
-    fs::path current = path;
+    std::string current = path;
     for (int hop = 0; hop <= max_link_hops; ++hop) {
-        std::error_code error;
         // A missing end is where a dangling link points: the new file is made there.
-        if (!fs::is_symlink(fs::symlink_status(current, error)))
-            return current.string();
-        fs::path target = fs::read_symlink(current, error);
-        if (error)
+        if (!is_symbolic_link(current))
+            return current;
+        std::optional<std::string> target = link_target(current);
+        if (!target)
             return std::nullopt;
-        current = current.parent_path() / target;
+        // A relative target hangs off the directory that holds the link.
+        current = target->starts_with('/') ? std::move(*target)
+                                           : std::string(leading_directories(current)) + *target;
     }
     return std::nullopt;
 }
@@ -62,15 +90,20 @@ std::string temporary_template(const std::string& target) {
 void remove_leftover_temporaries(const std::string& target) {
     if (!list_lock_held())
         return;
-    std::string base = fs::path(target).filename().string();
-    std::error_code error;
-    for (fs::directory_iterator entry(directory_of(target), error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code ignored;
-        if (is_temporary_name(entry->path().filename().string(), base) &&
-            fs::is_regular_file(entry->symlink_status(ignored)))
-            fs::remove(entry->path(), ignored);
+    std::string_view base = std::string_view(target).substr(leading_directories(target).size());
+    std::string directory = directory_of(target);
+    DIR* stream = opendir(directory.c_str());
+    if (stream == nullptr)
+        return;
+    while (const dirent* entry = readdir(stream)) {
+        if (!is_temporary_name(entry->d_name, base))
+            continue;
+        std::string candidate = std::string(leading_directories(target)) + entry->d_name;
+        struct stat status {};
+        if (lstat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            unlink(candidate.c_str());
     }
+    closedir(stream);
 }
 
 void sync_directory_of(const std::string& target) {
