@@ -4,7 +4,7 @@ PREFIX  ?= /usr/local
 DESTDIR ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build packages check fuzz memcheck demo bench install clean format tidy
+.PHONY: all build packages check fuzz memcheck demo bench install package update-po clean format tidy
 
 all: build
 
@@ -44,8 +44,22 @@ bench:
 	$(MAKE) build PRESET=release
 	bash benchmarks/run.sh build/release build/bench
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)"
+# The prefix is a configure setting: GNUInstallDirs derives sysconfdir from it (/etc for /usr).
+install:
+	cmake --preset $(PRESET) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build --preset $(PRESET)
+	DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET)
+
+# build/package/brindle_<version>_<arch>.deb
+package: packages
+	cmake --preset package
+	cmake --build --preset package
+	cpack --preset package
+
+# Fresh templates from the sources, merged into every translation.
+update-po:
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) --target update-po
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -9,6 +9,18 @@ option(BRINDLE_WERROR "Treat compiler warnings as errors" OFF)
 # Where message catalogues live; distributions that install elsewhere set this.
 set(BRINDLE_LOCALE_DIR "/usr/share/locale" CACHE STRING "Message catalogue base directory")
 
+# A distribution may already have other files at /usr/bin/test and /usr/bin/[: its package
+# then installs these two apart, in a directory users put first in PATH, with their manual
+# pages in section 1brindle. `make install` keeps everything in bindir.
+option(BRINDLE_TEST_IN_LIBEXEC "Install test and [ in <libexecdir>/brindle" OFF)
+if(BRINDLE_TEST_IN_LIBEXEC)
+  set(BRINDLE_TEST_INSTALL_DIR "${CMAKE_INSTALL_LIBEXECDIR}/brindle")
+  set(BRINDLE_TEST_MAN_SECTION "1brindle")
+else()
+  set(BRINDLE_TEST_INSTALL_DIR "${CMAKE_INSTALL_BINDIR}")
+  set(BRINDLE_TEST_MAN_SECTION "1")
+endif()
+
 # Built-in directory of charset.alias: the platform's library directory for the target.
 if(CMAKE_LIBRARY_ARCHITECTURE)
   set(_brindle_libdir "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}")
@@ -38,14 +50,18 @@ function(brindle_link_settings target)
   endif()
 endfunction()
 
-# INSTALL_NAME installs the program under another name than its target's file.
+# INSTALL_NAME installs the program under another name than its target's file, DESTINATION
+# in another directory than bindir.
 function(brindle_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "INSTALL_NAME" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "INSTALL_NAME;DESTINATION" "")
+  if(NOT arg_DESTINATION)
+    set(arg_DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   brindle_link_settings(${target})
   if(arg_INSTALL_NAME)
-    install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}
+    install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${arg_DESTINATION}
       RENAME ${arg_INSTALL_NAME})
   else()
-    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${target} RUNTIME DESTINATION ${arg_DESTINATION})
   endif()
 endfunction()

@@ -2,7 +2,8 @@
 # Makes sure the packages the build and the tests need are present.
 set -eu
 packages=(g++ clang cmake ninja-build make gettext locales libnss-wrapper libgtest-dev libperl-dev valgrind
-  strace libclang-rt-14-dev)
+  strace libclang-rt-14-dev
+  desktop-file-utils dpkg-dev groff-base man-db)
 # `make bench` also needs the micro-benchmark library and the timing tools.
 [ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)
 

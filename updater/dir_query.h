@@ -1,0 +1,15 @@
+#pragma once
+// xdg-homeplaces-dir: one directory's path from the user's list, for scripts.
+
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// The absolute path the list gives `name`, else the home directory; reads, never writes.
+std::string queried_directory(std::string_view name);
+
+// The whole program: a usage line and status 2 unless exactly one name is given.
+int run_dir_query(int argc, char** argv);
+
+}  // namespace updater

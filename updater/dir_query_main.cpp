@@ -1,0 +1,6 @@
+// Entry of xdg-homeplaces-dir.
+#include "dir_query.h"
+
+int main(int argc, char** argv) {
+    return updater::run_dir_query(argc, argv);
+}
