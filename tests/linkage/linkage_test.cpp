@@ -26,6 +26,7 @@ struct linkage {
 
 const linkage programs[] = {
     {"xdg_homeplaces_update", UPDATER_PROGRAM, {}},
+    {"xdg_homeplaces_dir", DIR_QUERY_PROGRAM, {}},
     {"test", EVALUATOR_PROGRAM, {}},
 #if SCRIPTHOST_PERL_STATIC
     // libperl.a is inside; what remains is what libperl itself links against.

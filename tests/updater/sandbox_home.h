@@ -13,6 +13,7 @@ namespace updater_testing {
 
 inline constexpr const char* updater_program = UPDATER_PROGRAM;
 inline constexpr const char* uncatalogued_program = UNCATALOGUED_PROGRAM;
+inline constexpr const char* dir_query_program = DIR_QUERY_PROGRAM;
 inline constexpr const char* built_in_catalogue_dir = BRINDLE_LOCALE_DIR;
 
 struct sandbox_home {

@@ -1,0 +1,41 @@
+#pragma once
+// The build tree as installed into a DESTDIR, and accounts that log in on it: the staged
+// catalogue directory is bind-mounted where the programs look for it, inside a private mount
+// namespace of the child alone, and the staged system configuration directory is named in
+// XDG_CONFIG_DIRS.
+
+#include <string>
+#include <vector>
+
+#include "common/process.h"
+#include "sandbox_home.h"
+
+namespace installed_testing {
+
+inline const std::string stage = STAGE_DIR;
+
+// An installed path: the stage followed by the absolute path the install gives it.
+inline std::string staged(const std::string& installed_path) {
+    return stage + installed_path;
+}
+inline const std::string bin_dir = INSTALLED_BIN_DIR;
+inline const std::string test_dir = INSTALLED_TEST_DIR;
+inline const std::string xdg_config_dir = INSTALLED_XDG_CONFIG_DIR;
+inline const std::string man_dir = INSTALLED_MAN_DIR;
+inline const std::string doc_dir = INSTALLED_DOC_DIR;
+inline const std::string catalogue_dir = updater_testing::built_in_catalogue_dir;
+inline const std::string test_man_section = TEST_MAN_SECTION;
+
+// Status a child exits with when it cannot have its own mount namespace (not root).
+inline constexpr int no_namespace_status = 125;
+
+struct installed_account : updater_testing::sandbox_home {
+    explicit installed_account(const std::string& locale_name);
+
+    // Runs an installed program (a path as installed, such as bin_dir + "/test").
+    testing_support::run_result run_installed(const std::string& installed_program,
+                                              const std::vector<std::string>& arguments,
+                                              const std::string& argv0 = "") const;
+};
+
+}  // namespace installed_testing

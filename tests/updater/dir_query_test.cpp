@@ -1,0 +1,82 @@
+// xdg-homeplaces-dir: one name looked up in the user's list, read as the updater reads it.
+#include <gtest/gtest.h>
+
+#include "sandbox_home.h"
+
+namespace {
+
+using updater_testing::sandbox_home;
+
+struct query_case {
+    const char* what;
+    std::optional<std::string> list_lines;  // absent: no list file
+    std::string name;
+    std::string printed_below_home;  // appended to the home directory
+};
+
+const std::vector<query_case> query_cases = {
+    {"no list", std::nullopt, "DESKTOP", ""},
+    {"relative", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "DESKTOP", "/Schreibtisch"},
+    {"the home itself", "XDG_DESKTOP_DIR=\"$HOME/\"\n", "DESKTOP", ""},
+    {"name not in the list", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "MUSIC", ""},
+    {"whole key not accepted", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "XDG_DESKTOP_DIR", ""},
+    {"case matters", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "desktop", ""},
+    {"first of two", "XDG_MUSIC_DIR=\"$HOME/A\"\nXDG_MUSIC_DIR=\"$HOME/B\"\n", "MUSIC", "/A"},
+    {"escapes and reader leniency", "  XDG_MUSIC_DIR \"$HOME/My \\\"Best\\\" \\$ongs\" # mine\n",
+     "MUSIC", "/My \"Best\" $ongs"},
+    {"ignored line", "XDG_MUSIC_DIR=\"Music\"\n", "MUSIC", ""},
+};
+
+TEST(DirQuery, PrintsTheListsPathOrTheHome) {
+    for (const query_case& c : query_cases) {
+        sandbox_home sandbox;
+        sandbox.program = updater_testing::dir_query_program;
+        if (c.list_lines)
+            sandbox.write_list(*c.list_lines);
+        auto result = sandbox.run({c.name});
+        EXPECT_EQ(result.exit_status, 0) << c.what << ": " << result.err;
+        EXPECT_EQ(result.out, sandbox.home + c.printed_below_home + "\n") << c.what;
+        EXPECT_EQ(result.err, "") << c.what;
+    }
+}
+
+TEST(DirQuery, AbsolutePathIsPrintedAsItIs) {
+    sandbox_home sandbox;
+    sandbox.program = updater_testing::dir_query_program;
+    sandbox.write_list("XDG_DOWNLOAD_DIR=\"/data/dl\"\n");
+    EXPECT_EQ(sandbox.run({"DOWNLOAD"}).out, "/data/dl\n");
+}
+
+TEST(DirQuery, ListComesFromXdgConfigHome) {
+    sandbox_home sandbox;
+    sandbox.program = updater_testing::dir_query_program;
+    sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Ignored\"\n");
+    std::string config_home = sandbox.dir / "elsewhere";
+    testing_support::write_file(config_home + "/homeplaces.dirs",
+                                "XDG_DESKTOP_DIR=\"$HOME/Chosen\"\n");
+    sandbox.extra_environment.push_back("XDG_CONFIG_HOME=" + config_home);
+    EXPECT_EQ(sandbox.run({"DESKTOP"}).out, sandbox.home + "/Chosen\n");
+}
+
+TEST(DirQuery, AnythingButOneNameGetsTheUsageLine) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"DESKTOP", "MUSIC"}}) {
+        sandbox_home sandbox;
+        sandbox.program = updater_testing::dir_query_program;
+        auto result = sandbox.run(arguments);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Usage: xdg-homeplaces-dir NAME\n");
+    }
+}
+
+TEST(DirQuery, WritesNothingEvenWithDefaultsAndNoList) {
+    sandbox_home sandbox;
+    sandbox.program = updater_testing::dir_query_program;
+    sandbox.write_defaults("DESKTOP=Desktop\nMUSIC=Music\n");
+    auto result = sandbox.run({"DESKTOP"});
+    EXPECT_EQ(result.out, sandbox.home + "\n");
+    EXPECT_TRUE(updater_testing::directory_entries(sandbox.home).empty());
+}
+
+}  // namespace
