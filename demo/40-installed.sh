@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The build installed into a temporary DESTDIR, then a new account logging in on it under a
+# German locale: the installed system defaults and catalogues give German folder names, and
+# test speaks German. The staged catalogues are bind-mounted where the programs look for them
+# inside a private mount namespace of this script alone; the real home and /etc stay untouched.
+set -eu
+build=$(cd "$1" && pwd)
+sandbox=$(mktemp -d)
+trap 'rm -rf "$sandbox"' EXIT
+stage="$sandbox/stage"
+
+DESTDIR="$stage" cmake --install "$build" >/dev/null
+catalogue_dir=$(sed -n 's/^BRINDLE_LOCALE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+defaults=$(find "$stage" -name homeplaces.defaults -path '*/xdg/*')
+updater=$(find "$stage" -name xdg-homeplaces-update -type f)
+test_program=$(find "$stage" -name test -type f -perm -u+x)
+mkdir -p "$sandbox/locales"
+localedef -c -i de_DE -f UTF-8 "$sandbox/locales/de_DE.UTF-8" 2>/dev/null || true
+
+# Root gets a mount namespace directly; anyone else through a user namespace of their own.
+namespace=(unshare --mount)
+[ "$(id -u)" -eq 0 ] || namespace+=(--map-root-user)
+if ! "${namespace[@]}" true 2>/dev/null; then
+  echo "== (skipped: no private mount namespace here for the installed-system demo)"
+  exit 0
+fi
+
+cat >"$sandbox/inside.sh" <<'INSIDE'
+set -eu
+mount --make-rprivate /
+mount --bind "$stage$catalogue_dir" "$catalogue_dir"
+home="$sandbox/home/neu"
+mkdir -p "$home"
+echo "neu:x:$(id -u):$(id -g):Neues Konto:$home:/bin/sh" >"$sandbox/passwd"
+echo "neu:x:$(id -g):" >"$sandbox/group"
+as_new_account() {
+  env -i PATH=/usr/bin:/bin LANG=de_DE.UTF-8 LOCPATH="$sandbox/locales" HOME="$home" \
+    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so \
+    NSS_WRAPPER_PASSWD="$sandbox/passwd" NSS_WRAPPER_GROUP="$sandbox/group" \
+    XDG_CONFIG_DIRS="$(dirname "$defaults")" "$@"
+}
+echo "== installed into a DESTDIR; a new account logs in under de_DE.UTF-8"
+echo "-- system defaults: ${defaults#$stage} (comments left out)"
+grep -v '^#' "$defaults" | sed 's/^/   /'
+as_new_account "$updater"
+echo "-- ~/.config/homeplaces.dirs (the header's comments left out):"
+grep -v '^#' "$home/.config/homeplaces.dirs" | sed 's/^/   /'
+echo "-- directories made in the home:"
+(cd "$home" && find . -mindepth 1 -maxdepth 1 -type d ! -name .config | sort | sed 's|^\./|   |')
+echo "-- the installed xdg-homeplaces-dir DESKTOP:"
+as_new_account "$(dirname "$updater")/xdg-homeplaces-dir" DESKTOP | sed 's/^/   /'
+echo "== the installed test, in German"
+echo '$ test 5 -gt x'
+(as_new_account bash -c 'exec -a test "$0" 5 -gt x' "$test_program") 2>&1 | sed 's/^/   /' || true
+INSIDE
+export sandbox stage catalogue_dir defaults updater test_program
+"${namespace[@]}" bash "$sandbox/inside.sh"
