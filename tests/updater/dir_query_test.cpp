@@ -1,5 +1,7 @@
 // xdg-homeplaces-dir: one name looked up in the user's list, read as the updater reads it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "sandbox_home.h"
 
@@ -77,6 +79,21 @@ TEST(DirQuery, WritesNothingEvenWithDefaultsAndNoList) {
     auto result = sandbox.run({"DESKTOP"});
     EXPECT_EQ(result.out, sandbox.home + "\n");
     EXPECT_TRUE(updater_testing::directory_entries(sandbox.home).empty());
+}
+
+TEST(DirQuery, LostOutputFailsWithAMessage) {
+    sandbox_home sandbox;
+    sandbox.program = updater_testing::dir_query_program;
+    testing_support::run_request request;
+    request.arguments = {"DESKTOP"};
+    request.in_child = [] {
+        int full = open("/dev/full", O_WRONLY);
+        if (full < 0 || dup2(full, 1) < 0)
+            _exit(125);
+    };
+    auto result = sandbox.run_request(request);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "xdg-homeplaces-dir: write error: No space left on device\n");
 }
 
 }  // namespace
