@@ -26,7 +26,11 @@ testing_support::run_result installed_account::run_installed(
             mount(source.c_str(), catalogue_dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
             _exit(no_namespace_status);
     };
-    return run_request(request);
+    request.environment = environment();
+    // libperl does not free everything at exit, which the leak checker would count against it.
+    if (updater_testing::sanitized_build && installed_program.ends_with("/scripthost"))
+        request.environment.emplace_back("LSAN_OPTIONS=detect_leaks=0");
+    return testing_support::run(request);
 }
 
 }  // namespace installed_testing
