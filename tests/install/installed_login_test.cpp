@@ -131,7 +131,7 @@ TEST(InstalledTest, DiagnosticsComeInTheLanguageOfTheLocaleWithItsQuotationMarks
          "test",
          {"5", "-gt", "x"},
          "test: entier invalide «\u00a0x\u00a0»\n"},
-        {"ja_JP.UTF-8", "ja_JP", test, "test", {"a", "b"}, "test: 「b」 の後に引数がありません\n"},
+        {"ja_JP.UTF-8", "ja_JP", test, "test", {"a", "b"}, "test: 「b」の後に引数がありません\n"},
     };
     for (const diagnostic_case& c : cases) {
         testing_support::build_locale(c.locale, c.source, "UTF-8");
