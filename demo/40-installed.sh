@@ -5,6 +5,8 @@
 # inside a private mount namespace of this script alone; the real home and /etc stay untouched.
 set -eu
 build=$(cd "$1" && pwd)
+# nss_wrapper's library as the build found it: nss_wrapper_library=...
+. "$build/nss_wrapper.sh"
 sandbox=$(mktemp -d)
 trap 'rm -rf "$sandbox"' EXIT
 stage="$sandbox/stage"
@@ -35,7 +37,7 @@ echo "neu:x:$(id -u):$(id -g):Neues Konto:$home:/bin/sh" >"$sandbox/passwd"
 echo "neu:x:$(id -g):" >"$sandbox/group"
 as_new_account() {
   env -i PATH=/usr/bin:/bin LANG=de_DE.UTF-8 LOCPATH="$sandbox/locales" HOME="$home" \
-    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so \
+    LD_PRELOAD="$nss_wrapper_library" \
     NSS_WRAPPER_PASSWD="$sandbox/passwd" NSS_WRAPPER_GROUP="$sandbox/group" \
     XDG_CONFIG_DIRS="$(dirname "$defaults")" "$@"
 }
@@ -53,5 +55,5 @@ echo "== the installed test, in German"
 echo '$ test 5 -gt x'
 (as_new_account bash -c 'exec -a test "$0" 5 -gt x' "$test_program") 2>&1 | sed 's/^/   /' || true
 INSIDE
-export sandbox stage catalogue_dir defaults updater test_program
+export sandbox stage catalogue_dir defaults updater test_program nss_wrapper_library
 "${namespace[@]}" bash "$sandbox/inside.sh"

@@ -69,6 +69,7 @@ TEST(InstalledFiles, SystemDefaultsNameTheEightDirectoriesInOrder) {
 }
 
 TEST(InstalledFiles, ProgramsRunFromTheStage) {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     installed_account account("C");
     struct run_case {
         std::string program;
@@ -88,7 +89,7 @@ TEST(InstalledFiles, ProgramsRunFromTheStage) {
     for (const run_case& c : cases) {
         auto result = account.run_installed(c.program, c.arguments, c.argv0);
         if (result.exit_status == no_namespace_status)
-            GTEST_SKIP() << "needs a private mount namespace (root)";
+            GTEST_SKIP() << "no private mount namespace here";
         EXPECT_EQ(result.exit_status, c.status) << c.program << "\n" << result.err;
     }
 }

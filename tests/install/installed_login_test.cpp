@@ -54,6 +54,7 @@ modification modification_of(const std::string& path) {
 class InstalledLogin : public testing::TestWithParam<login_case> {};
 
 TEST_P(InstalledLogin, FreshAccountGetsTranslatedDirectoriesAndASecondLoginChangesNothing) {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     const login_case& c = GetParam();
     testing_support::build_locale(c.locale, c.source, "UTF-8");
     installed_account account(c.locale);
@@ -61,7 +62,7 @@ TEST_P(InstalledLogin, FreshAccountGetsTranslatedDirectoriesAndASecondLoginChang
 
     auto first = account.run_installed(updater, {});
     if (first.exit_status == no_namespace_status)
-        GTEST_SKIP() << "needs a private mount namespace (root)";
+        GTEST_SKIP() << "no private mount namespace here";
     ASSERT_EQ(first.exit_status, 0) << first.err;
     EXPECT_EQ(first.out + first.err, "");
 
@@ -83,12 +84,13 @@ TEST_P(InstalledLogin, FreshAccountGetsTranslatedDirectoriesAndASecondLoginChang
 }
 
 TEST_P(InstalledLogin, DirectoryQueryPrintsTheTranslatedPathOrTheHome) {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     const login_case& c = GetParam();
     testing_support::build_locale(c.locale, c.source, "UTF-8");
     installed_account account(c.locale);
     auto login = account.run_installed(bin_dir + "/xdg-homeplaces-update", {});
     if (login.exit_status == no_namespace_status)
-        GTEST_SKIP() << "needs a private mount namespace (root)";
+        GTEST_SKIP() << "no private mount namespace here";
     ASSERT_EQ(login.exit_status, 0) << login.err;
 
     const std::string query = bin_dir + "/xdg-homeplaces-dir";
@@ -114,6 +116,7 @@ struct diagnostic_case {
 };
 
 TEST(InstalledTest, DiagnosticsComeInTheLanguageOfTheLocaleWithItsQuotationMarks) {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
     const std::string test = test_dir + "/test";
     const std::string bracket = test_dir + "/[";
     const std::vector<diagnostic_case> cases = {
@@ -138,7 +141,7 @@ TEST(InstalledTest, DiagnosticsComeInTheLanguageOfTheLocaleWithItsQuotationMarks
         installed_account account(c.locale);
         auto result = account.run_installed(c.program, c.arguments, c.argv0);
         if (result.exit_status == no_namespace_status)
-            GTEST_SKIP() << "needs a private mount namespace (root)";
+            GTEST_SKIP() << "no private mount namespace here";
         EXPECT_EQ(result.exit_status, 2) << c.locale;
         EXPECT_EQ(result.err, c.line) << c.locale;
         EXPECT_EQ(result.out, "");

@@ -4,6 +4,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "common/sanitizers.h"
+
 namespace installed_testing {
 
 installed_account::installed_account(const std::string& locale_name) {
@@ -28,7 +30,7 @@ testing_support::run_result installed_account::run_installed(
     };
     request.environment = environment();
     // libperl does not free everything at exit, which the leak checker would count against it.
-    if (updater_testing::sanitized_build && installed_program.ends_with("/scripthost"))
+    if (testing_support::sanitized_build && installed_program.ends_with("/scripthost"))
         request.environment.emplace_back("LSAN_OPTIONS=detect_leaks=0");
     return testing_support::run(request);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/privileges.h"
 #include "common/process.h"
 #include "sandbox_home.h"
 
@@ -26,8 +27,13 @@ inline const std::string doc_dir = INSTALLED_DOC_DIR;
 inline const std::string catalogue_dir = updater_testing::built_in_catalogue_dir;
 inline const std::string test_man_section = TEST_MAN_SECTION;
 
-// Status a child exits with when it cannot have its own mount namespace (not root).
+// Status a child exits with when it cannot have its own mount namespace, as root without
+// the capability for it (in some containers).
 inline constexpr int no_namespace_status = 125;
+
+// Tests that run installed programs skip without root, which the mount namespace needs.
+#define SKIP_UNLESS_MOUNTS_ALLOWED() \
+    SKIP_UNLESS_ROOT("to bind-mount the staged catalogues in a private mount namespace")
 
 struct installed_account : updater_testing::sandbox_home {
     explicit installed_account(const std::string& locale_name);

@@ -1,7 +1,7 @@
 // xdg-homeplaces-dir: one name looked up in the user's list, read as the updater reads it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "common/child_setup.h"
 
 #include "sandbox_home.h"
 
@@ -86,11 +86,7 @@ TEST(DirQuery, LostOutputFailsWithAMessage) {
     sandbox.program = updater_testing::dir_query_program;
     testing_support::run_request request;
     request.arguments = {"DESKTOP"};
-    request.in_child = [] {
-        int full = open("/dev/full", O_WRONLY);
-        if (full < 0 || dup2(full, 1) < 0)
-            _exit(125);
-    };
+    request.in_child = [] { testing_support::redirect_to_dev_full(1); };
     auto result = sandbox.run_request(request);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "xdg-homeplaces-dir: write error: No space left on device\n");
