@@ -24,6 +24,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/packaging/dependencies.cmake"
   INPUT "${CMAKE_CURRENT_LIST_DIR}/PackageDependencies.cmake.in")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/packaging/dependencies.cmake")
+# A libperl linked in statically leaves no shared-library dependency, yet the XS modules
+# scripthost loads must match its interface, which Debian names perlapi-<version>.
+if(BRINDLE_PERL_LINK STREQUAL "static")
+  set(PERL_CONFIG_FILE "${PERL_CORE_DIR}/../Config_heavy.pl")
+  perl_config_words(version perl_version)
+  set(CPACK_BRINDLE_INTERFACE_DEPENDS "perlapi-${perl_version}")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 

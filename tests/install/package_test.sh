@@ -24,9 +24,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Version) && -n $(field Maintainer) && -n $(field Description) ]] ||
   fail "Version, Maintainer or Description missing"
 [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "Architecture $(field Architecture)"
-# Computed from the binaries: libc for all, libperl for scripthost.
+# Computed from the binaries: libc for all; for scripthost libperl, or the interface of the
+# libperl linked into it.
 depends=$(field Depends)
-[[ $depends == *"libc6 (>= "* && $depends == *libperl* ]] || fail "Depends is '$depends'"
+[[ $depends == *"libc6 (>= "* && $depends =~ libperl|perlapi- ]] || fail "Depends is '$depends'"
 
 mapfile -t conffiles < <(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)
 expected_conffiles=(/etc/xdg/homeplaces.defaults /etc/xdg/homeplaces.conf
@@ -64,6 +65,9 @@ owned=$(printf '%s\n' "${files[@]}" | sed 's/\[/\\[/g' | xargs -d '\n' dpkg -S 2
 dpkg-deb -x "$deb" "$scratch/root"
 (exec -a '[' "$scratch/root/usr/libexec/brindle/[" a = a ']') || fail "[ a = a ] is not true"
 "$scratch/root/usr/bin/xdg-homeplaces-update" --help | grep -q '^Usage: ' || fail "updater --help"
+status=0
+"$scratch/root/usr/bin/scripthost" -MPOSIX -e 'exit 3' || status=$?
+[[ $status -eq 3 ]] || fail "scripthost exits with $status, not 3"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "package $deb holds its $((${#files[@]})) files as expected"
