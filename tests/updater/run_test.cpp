@@ -93,7 +93,8 @@ TEST(PlainRun, RefusedMemoryEndsTheRunWithAMessageAndKeepsTheList) {
     // A path of 30 MB read under a 50 MB address-space limit: its copies cannot all be had.
     sandbox_home sandbox;
     sandbox.write_defaults("MUSIC=Music\n");
-    std::string line = "XDG_HUGE_DIR=\"/" + std::string(30'000'000, 'h') + "\"\n";
+    std::string line = "XDG_HUGE_DIR=\"/";
+    line.append(30'000'000, 'h').append("\"\n");
     sandbox.write_list(line);
     testing_support::run_request request;
     request.in_child = [] {
