@@ -196,11 +196,8 @@ void report_save_failure() {
 
 // Creates the target's directory when it is missing, one level only.
 bool make_target_directory(const std::string& target) {
-    auto slash = target.rfind('/');
-    // No '/' means the current directory, a leading one alone the root: both exist.
-    if (slash == std::string::npos || slash == 0)
-        return true;
-    std::string directory = target.substr(0, slash);
+    // The current directory or the root, for a target that names no other, always exists.
+    std::string directory = directory_of(target);
     struct stat status {};
     if (stat(directory.c_str(), &status) != 0 && errno == ENOENT &&
         mkdir(directory.c_str(), 0700) != 0) {

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "configuration_search.h"
 #include "run_state.h"
+#include "text_utilities.h"
 
 namespace updater {
 
@@ -25,9 +25,7 @@ void lock_list_file() {
     if (state().dummy_target || lock_descriptor >= 0)
         return;
     // The lock sits on the directory that holds the list, which leaves no file of its own.
-    std::string list = config_home_file("homeplaces.dirs");
-    // At least one character, so that a list right in the root locks the root.
-    std::string directory = list.substr(0, std::max<std::size_t>(list.rfind('/'), 1));
+    std::string directory = directory_of(config_home_file("homeplaces.dirs"));
     // The writer makes it with the same mode; the lock needs it from the start.
     mkdir(directory.c_str(), 0700);
     int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "list_lock.h"
+#include "text_utilities.h"
 
 namespace updater {
 
@@ -18,21 +19,6 @@ namespace {
 constexpr int max_link_hops = 40;
 
 constexpr std::string_view template_suffix = "XXXXXX";
-
-// The part of a path up to and including its last '/', empty when it has none.
-std::string_view leading_directories(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
-std::string directory_of(std::string_view target) {
-    std::string_view directory = leading_directories(target);
-    if (directory.empty())
-        return ".";
-    if (directory.size() > 1)
-        directory.remove_suffix(1);
-    return std::string(directory);
-}
 
 bool is_symbolic_link(const std::string& path) {
     struct stat status {};

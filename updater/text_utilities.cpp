@@ -2,6 +2,20 @@
 
 namespace updater {
 
+std::string_view leading_directories(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+std::string directory_of(std::string_view path) {
+    std::string_view directory = leading_directories(path);
+    if (directory.empty())
+        return ".";
+    if (directory.size() > 1)
+        directory.remove_suffix(1);
+    return std::string(directory);
+}
+
 void chop_trailing_blanks(std::string& text) {
     while (!text.empty() && is_blank(text.back()))
         text.pop_back();

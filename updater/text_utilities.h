@@ -17,6 +17,12 @@ inline std::string_view skip_blanks(std::string_view text) {
     return text;
 }
 
+// The part of a path up to and including its last '/', empty when it has none.
+std::string_view leading_directories(std::string_view path);
+
+// The directory that holds a path: "." when it names none, "/" for an entry of the root.
+std::string directory_of(std::string_view path);
+
 void chop_trailing_blanks(std::string& text);
 void chop_trailing_blanks(std::string_view& text);
 
