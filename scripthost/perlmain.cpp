@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -28,11 +29,15 @@ void init_static_extensions(pTHX) {
 // Signals still routed to libperl's dispatcher would call into an interpreter that is being
 // torn down; give them back their default action. Ignored ones stay ignored.
 void reset_signal_handlers() {
+    // The signals the system keeps for itself refuse a new action, and END blocks take the
+    // error number left behind as $! for die's status.
+    const int saved_errno = errno;
     for (int index = 1; PL_sig_name[index] != nullptr; ++index) {
         const int signal_number = PL_sig_num[index];
         if (Perl_rsignal_state(my_perl, signal_number) == PL_csighandlerp)
             Perl_rsignal(my_perl, signal_number, reinterpret_cast<Sighandler_t>(SIG_DFL));
     }
+    errno = saved_errno;
 }
 
 [[noreturn]] void run_interpreter(int argc, char** argv, char** env) {

@@ -32,6 +32,9 @@ const ending endings[] = {
     {"end_block_changes_exit_status", R"(END { $? += 1 } exit 3)", 4, "", ""},
     {"end_block_after_die", R"(END { print "end\n" } $! = 0; $? = 0; die "boom\n")", 255, "end\n",
      "boom\n"},
+    // Nothing between the run and the END blocks may leave an error number for die to take.
+    {"die_in_end_block", R"(END { die "late\n" } $! = 0; $? = 0; print "body\n")", 255, "body\n",
+     "late\n"},
     // A failed parse still tears the interpreter down, and END blocks compiled so far run then.
     {"end_block_after_syntax_error", R"(END { print "end\n" } print "body\n"; 1 +;)", 255, "end\n",
      "syntax error"},
