@@ -1,13 +1,18 @@
 // Any bytes as homeplaces.dirs: what the reader takes from them, written back by the writer
 // and read again, gives the same assignments, and writing those again gives the same file.
 // Each line on its own is parsed from a block of exactly its length, so that a read past the
-// line is caught.
+// line is caught. The same bytes as a path: when --set would take it, a list that stores it
+// between two other lines gives all three back exactly.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include <cstring>
+#include <string>
+
 #include "exact_copy.h"
+#include "list_reader.h"
 #include "property_check.h"
 #include "scratch_directory.h"
 #include "updater_files.h"
@@ -32,5 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     require(write_list(first), "the writer replaces its own list");
     require(read_whole_file(list_path) == written, "the same assignments make the same file");
+
+    // Arguments hold no NUL byte, so a path ends at the first one.
+    const std::string path(reinterpret_cast<const char*>(data),
+                           strnlen(reinterpret_cast<const char*>(data), size));
+    if (updater::path_reads_back(path)) {
+        const updater::assignment_list stored = {{"BEFORE", "/b"}, {"SET", path}, {"AFTER", "/a"}};
+        std::string text(updater::list_file_header);
+        for (const updater::dir_assignment& assignment : stored)
+            text += updater::format_list_line(assignment);
+        write_scratch_file("homeplaces.dirs", reinterpret_cast<const std::uint8_t*>(text.data()),
+                           text.size());
+        require(read_list() == stored, "a path that --set takes reads back exactly");
+    }
     return 0;
 }

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "defaults_file.h"
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_target.h"
+#include "list_writer.h"
 #include "property_check.h"
 #include "run_state.h"
 #include "scratch_directory.h"
@@ -13,9 +15,8 @@ namespace fuzzing {
 
 namespace {
 
-updater::run_state& fresh_run() {
-    updater::run_state& run = updater::state();
-    run = updater::run_state{};
+updater::run_state fresh_run() {
+    updater::run_state run;
     run.home_dir = scratch_directory();
     return run;
 }
@@ -27,8 +28,8 @@ std::string configuration_file(std::string_view name) {
 }
 
 updater::assignment_list read_list() {
-    updater::run_state& run = fresh_run();
-    updater::read_list_file();
+    updater::run_state run = fresh_run();
+    updater::read_list_file(run, updater::settle_list_target(run).read_path);
     require(!run.list_unreadable, "a regular list file is readable");
     return run.current_assignments;
 }
@@ -38,14 +39,14 @@ std::optional<updater::dir_assignment> parse_list_line(std::string_view line) {
 }
 
 bool write_list(const updater::assignment_list& assignments) {
-    updater::run_state& run = fresh_run();
+    updater::run_state run = fresh_run();
     run.current_assignments = assignments;
-    return updater::write_list_file();
+    return updater::write_list_file(run, updater::settle_list_target(run));
 }
 
 updater::assignment_list read_defaults() {
-    updater::run_state& run = fresh_run();
-    updater::read_defaults_file();
+    updater::run_state run = fresh_run();
+    updater::read_defaults_file(run);
     return run.default_assignments;
 }
 
@@ -54,16 +55,16 @@ std::optional<updater::dir_assignment> parse_defaults_line(std::string_view line
 }
 
 settings read_settings() {
-    const updater::run_state& run = fresh_run();
-    updater::read_settings();
+    updater::run_state run = fresh_run();
+    updater::read_settings(run);
     return {run.settings_enabled, run.encoding_name};
 }
 
 settings apply_settings_line(const settings& before, std::string_view line) {
-    updater::run_state& run = fresh_run();
+    updater::run_state run = fresh_run();
     run.settings_enabled = before.enabled;
     run.encoding_name = before.encoding;
-    updater::apply_settings_line(line);
+    updater::apply_settings_line(run, line);
     return {run.settings_enabled, run.encoding_name};
 }
 

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "run_state.h"
-#include "text_utilities.h"
 
 namespace updater {
 
@@ -16,8 +14,7 @@ namespace {
 
 // The password entry wins over HOME. The entry is looked up by user ID alone: opening the
 // whole database around it would load every configured name-service module.
-const std::optional<std::string>& resolve_home() {
-    run_state& run = state();
+const std::optional<std::string>& resolve_home(run_state& run) {
     const passwd* entry = getpwuid(getuid());
     if (entry != nullptr && entry->pw_dir != nullptr) {
         run.home_dir = entry->pw_dir;
@@ -36,21 +33,20 @@ bool is_regular_file(const std::string& path) {
 
 }  // namespace
 
-std::string_view home_directory() {
-    run_state& run = state();
-    if (!run.home_dir && !resolve_home()) {
+std::string_view home_directory(run_state& run) {
+    if (!run.home_dir && !resolve_home(run)) {
         std::fputs("Can't find the home directory: no password entry and no HOME\n", stderr);
         std::exit(1);
     }
     return *run.home_dir;
 }
 
-std::string config_home_file(std::string_view file_name) {
+std::string config_home_file(run_state& run, std::string_view file_name) {
     const char* config_home = std::getenv("XDG_CONFIG_HOME");
     if (config_home != nullptr && *config_home != '\0') {
         return join_text(config_home, "/", file_name);
     }
-    return join_text(home_directory(), "/.config", "/", file_name);
+    return join_text(home_directory(run), "/.config", "/", file_name);
 }
 
 text_list split_colon_list(const char* text) {
@@ -68,9 +64,9 @@ text_list split_colon_list(const char* text) {
     return elements;
 }
 
-text_list config_search(std::string_view file_name) {
+text_list config_search(run_state& run, std::string_view file_name) {
     text_list found;
-    std::string per_user = config_home_file(file_name);
+    std::string per_user = config_home_file(run, file_name);
     if (is_regular_file(per_user))
         found.push_back(std::move(per_user));
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");

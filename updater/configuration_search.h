@@ -4,21 +4,22 @@
 #include <string>
 #include <string_view>
 
-#include "dir_assignment.h"
+#include "run_state.h"
+#include "text_utilities.h"
 
 namespace updater {
 
 // home_dir, resolved at first need from the password database, else from HOME; ends the run
 // when there is neither.
-std::string_view home_directory();
+std::string_view home_directory(run_state& run);
 
 // The per-user path of a configuration file; nothing is looked at on disk.
-std::string config_home_file(std::string_view file_name);
+std::string config_home_file(run_state& run, std::string_view file_name);
 
 text_list split_colon_list(const char* text);
 
 // The existing copies of a configuration file, the per-user copy first.
-text_list config_search(std::string_view file_name);
+text_list config_search(run_state& run, std::string_view file_name);
 
 bool is_directory(const std::string& path);
 

@@ -7,7 +7,6 @@
 
 #include "configuration_search.h"
 #include "line_reader.h"
-#include "run_state.h"
 #include "text_utilities.h"
 
 namespace updater {
@@ -29,8 +28,8 @@ std::optional<dir_assignment> parse_defaults_line(std::string_view line) {
     return dir_assignment{key, value};
 }
 
-void read_defaults_file() {
-    text_list found = config_search("homeplaces.defaults");
+void read_defaults_file(run_state& run) {
+    text_list found = config_search(run, "homeplaces.defaults");
     if (found.empty()) {
         std::fputs("No default user directories\n", stderr);
         std::exit(1);
@@ -44,7 +43,7 @@ void read_defaults_file() {
     std::string_view line;
     while (read_line(file.get(), buffer, line)) {
         if (auto assignment = parse_defaults_line(line))
-            state().default_assignments.push_back(std::move(*assignment));
+            run.default_assignments.push_back(std::move(*assignment));
     }
 }
 

@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "dir_assignment.h"
+#include "run_state.h"
 
 namespace updater {
 
 std::optional<dir_assignment> parse_defaults_line(std::string_view line);
 
 // Fills default_assignments from the first copy found; ends the run when there is none.
-void read_defaults_file();
+void read_defaults_file(run_state& run);
 
 }  // namespace updater

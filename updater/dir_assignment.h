@@ -21,8 +21,6 @@ static_assert(sizeof(dir_assignment) == 2 * sizeof(void*));
 // In insertion order; names may repeat and lookups see the first.
 using assignment_list = std::vector<dir_assignment>;
 
-using text_list = std::vector<std::string>;
-
 dir_assignment* find_assignment(assignment_list& list, std::string_view name);
 
 void append_assignment(assignment_list& list, std::string_view name, std::string_view path);

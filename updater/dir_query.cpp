@@ -1,29 +1,65 @@
 #include "dir_query.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "configuration_search.h"
 #include "home_relative_path.h"
-#include "list_file.h"
-#include "run_state.h"
+#include "list_reader.h"
+#include "memory_refusal.h"
 
 namespace updater {
 
-std::string queried_directory(std::string_view name) {
-    read_list_file();
-    const dir_assignment* found = find_assignment(state().current_assignments, name);
+namespace {
+
+void report_unreadable(const std::string& path, int error) {
+    std::fprintf(stderr, "xdg-homeplaces-dir: Can't read %s: %s\n", path.c_str(),
+                 std::strerror(error));
+}
+
+}  // namespace
+
+std::optional<std::string> queried_directory(run_state& run, std::string_view name) {
+    std::string list = config_home_file(run, "homeplaces.dirs");
+    file_handle file = open_for_reading(list);
+    std::optional<std::string> found;
+    if (!file) {
+        // Only a missing list means the home: any other would hide where the user's path is.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            report_unreadable(list, errno);
+            return std::nullopt;
+        }
+    } else {
+        // Lookups see the first assignment of a name, so the rest is never read.
+        bool read = read_list_entries(file.get(), [&](owned_text&& entry, const std::string& path) {
+            if (entry != name)
+                return true;
+            found = path;
+            return false;
+        });
+        if (!read) {
+            report_unreadable(list, errno);
+            return std::nullopt;
+        }
+    }
     // The empty path is the home itself, printed without the separator absolute_form adds.
-    if (found == nullptr || found->path.empty())
-        return std::string(home_directory());
-    return absolute_form(found->path);
+    if (!found || found->empty())
+        return std::string(home_directory(run));
+    return absolute_form(home_directory(run), *found);
 }
 
 int run_dir_query(int argc, char** argv) {
+    end_runs_on_refused_memory();
     if (argc != 2) {
         std::fputs("Usage: xdg-homeplaces-dir NAME\n", stderr);
         return 2;
     }
-    std::string line = queried_directory(argv[1]) + "\n";
+    run_state run;
+    std::optional<std::string> directory = queried_directory(run, argv[1]);
+    if (!directory)
+        return 1;
+    std::string line = *directory + "\n";
     bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
     if (std::fclose(stdout) != 0 || !written) {
         std::perror("xdg-homeplaces-dir: write error");

@@ -1,14 +1,13 @@
 #include "home_relative_path.h"
 
-#include "configuration_search.h"
 #include "text_utilities.h"
 
 namespace updater {
 
-std::string absolute_form(std::string_view path) {
+std::string absolute_form(std::string_view home, std::string_view path) {
     if (path.starts_with('/'))
         return std::string(path);
-    return join_text(home_directory(), "/", path);
+    return join_text(home, "/", path);
 }
 
 std::string home_relative_path(std::string_view home, std::string_view path) {

@@ -3,12 +3,17 @@
 #include <stdio_ext.h>
 #include <sys/types.h>
 
+#include <cerrno>
+
+#include "memory_refusal.h"
 #include "regular_file.h"
 
 namespace updater {
 
-file_handle open_for_reading(const std::string& path) {
-    file_handle file(open_regular_for_reading(path));
+file_handle open_for_reading(const std::string& path, bool follow_links) {
+    file_handle file(open_regular_for_reading(path, follow_links));
+    if (!file && errno == ENOMEM)
+        out_of_memory();
     // One thread reads each file: the stream needs no lock around every line.
     if (file)
         __fsetlocking(file.get(), FSETLOCKING_BYCALLER);
@@ -16,7 +21,10 @@ file_handle open_for_reading(const std::string& path) {
 }
 
 bool read_line(std::FILE* file, line_buffer& buffer, std::string_view& line) {
+    errno = 0;
     ssize_t got = getline(&buffer.data, &buffer.capacity, file);
+    if (got < 0 && errno == ENOMEM && !std::feof(file))
+        out_of_memory();
     if (got <= 0)
         return false;
     if (buffer.data[got - 1] == '\n')
@@ -24,6 +32,22 @@ bool read_line(std::FILE* file, line_buffer& buffer, std::string_view& line) {
     // Every text of the updater is a C text: a NUL byte ends the line's text.
     line = std::string_view(buffer.data);
     return true;
+}
+
+bool next_line(line_source& source, std::string_view& line) {
+    if (source.handed_back) {
+        source.handed_back = false;
+        line = source.last;
+        return true;
+    }
+    if (!read_line(source.file, source.buffer, source.last))
+        return false;
+    line = source.last;
+    return true;
+}
+
+void hand_back(line_source& source) {
+    source.handed_back = true;
 }
 
 }  // namespace updater

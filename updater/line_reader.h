@@ -14,8 +14,9 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
-// Null when the file cannot be opened.
-file_handle open_for_reading(const std::string& path);
+// Null, with errno set, when the file cannot be opened; with `follow_links` false a symbolic
+// link fails too.
+file_handle open_for_reading(const std::string& path, bool follow_links = true);
 
 // The storage of the line last read, reused for the next one.
 struct line_buffer {
@@ -29,7 +30,23 @@ struct line_buffer {
 };
 
 // The next line without its newline, valid until the next read; false at the end of the file
-// or on a read error, which std::ferror then tells apart.
+// or on a read error, which std::ferror then tells apart. A line too long for the memory
+// there is ends the run.
 bool read_line(std::FILE* file, line_buffer& buffer, std::string_view& line);
+
+// A stream of lines from which the line last read can be handed back, to be read again.
+struct line_source {
+    explicit line_source(std::FILE* stream) : file(stream) {}
+
+    std::FILE* file;
+    line_buffer buffer;
+    std::string_view last;
+    bool handed_back = false;
+};
+
+bool next_line(line_source& source, std::string_view& line);
+
+// The next call of next_line gives the line it gave last.
+void hand_back(line_source& source);
 
 }  // namespace updater

@@ -6,43 +6,81 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <utility>
 
-#include "configuration_search.h"
-#include "run_state.h"
 #include "text_utilities.h"
 
 namespace updater {
 
 namespace {
 
-// The configuration directory, open and locked for the rest of the run.
-int lock_descriptor = -1;
+// Longer than any run takes, short enough that a login is not noticeably held up.
+constexpr std::chrono::milliseconds longest_wait{5000};
+constexpr std::chrono::milliseconds longest_pause{32};
+
+void pause_for(std::chrono::milliseconds pause) {
+    timespec interval{0, static_cast<long>(std::chrono::nanoseconds(pause).count())};
+    while (nanosleep(&interval, &interval) != 0 && errno == EINTR) {
+    }
+}
+
+int open_lock_file(const std::string& path) {
+    // Never through a link someone planted; a FIFO must not block the open.
+    return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                0600);
+}
 
 }  // namespace
 
-void lock_list_file() {
-    if (state().dummy_target || lock_descriptor >= 0)
-        return;
-    // The lock sits on the directory that holds the list, which leaves no file of its own.
-    std::string directory = directory_of(config_home_file("homeplaces.dirs"));
-    // The writer makes it with the same mode; the lock needs it from the start.
-    mkdir(directory.c_str(), 0700);
-    int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    while (flock(descriptor, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            // No locks there: a login must go on rather than fail.
-            close(descriptor);
-            return;
-        }
-    }
-    lock_descriptor = descriptor;
+list_lock::list_lock(list_lock&& other) noexcept
+    : descriptor(std::exchange(other.descriptor, -1)) {}
+
+list_lock& list_lock::operator=(list_lock&& other) noexcept {
+    std::swap(descriptor, other.descriptor);
+    return *this;
 }
 
-bool list_lock_held() {
-    return lock_descriptor >= 0;
+list_lock::~list_lock() {
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+std::string lock_file_of(const std::string& target) {
+    std::string_view directory = leading_directories(target);
+    std::string_view base = std::string_view(target).substr(directory.size());
+    return join_text(directory, ".", base, ".lock");
+}
+
+list_lock lock_replacement_of(const std::string& target) {
+    std::string path = lock_file_of(target);
+    int descriptor = open_lock_file(path);
+    if (descriptor < 0)
+        return {};
+    list_lock lock(descriptor);
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    auto give_up = std::chrono::steady_clock::now() + longest_wait;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            return lock;
+        if (errno == EINTR)
+            continue;
+        // No locks there: a login must go on rather than fail.
+        if (errno != EWOULDBLOCK)
+            return {};
+        if (std::chrono::steady_clock::now() >= give_up) {
+            std::fputs("Another run holds homeplaces.dirs; going on without waiting for it\n",
+                       stderr);
+            return {};
+        }
+        pause_for(pause);
+        pause = std::min(pause * 2, longest_pause);
+    }
 }
 
 }  // namespace updater

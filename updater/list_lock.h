@@ -1,15 +1,34 @@
 #pragma once
-// One user's runs read, change and replace the list file one after another, so that no run
+// One user's runs read, change and replace a list file one after another, so that no run
 // drops what another has just saved.
+
+#include <string>
 
 namespace updater {
 
-// Waits for the other runs of the user and holds the lock until the process ends. A run
-// that writes a dummy target replaces nothing of the user's and takes no lock; where the
-// file system has no locks the run goes on without one.
-void lock_list_file();
+// Held until it is destroyed, which a run's end does. The lock is a file of its own beside
+// the file it guards, which is never replaced, so that the lock stays one through every
+// replacement and needs only the rights the replacement needs.
+struct list_lock {
+    list_lock() = default;
+    explicit list_lock(int locked_descriptor) : descriptor(locked_descriptor) {}
+    list_lock(list_lock&& other) noexcept;
+    list_lock& operator=(list_lock&& other) noexcept;
+    list_lock(const list_lock&) = delete;
+    list_lock& operator=(const list_lock&) = delete;
+    ~list_lock();
 
-// True when this run holds the lock, so no other run can be between writing and renaming.
-bool list_lock_held();
+    // No other run of the user can then be between writing and renaming beside the file.
+    bool held() const { return descriptor >= 0; }
+
+    int descriptor = -1;
+};
+
+// The lock file of `target`: beside it, named after it, hidden.
+std::string lock_file_of(const std::string& target);
+
+// Waits for the other runs that replace `target`, whose directory must exist, a few seconds at most: a hung run must not
+// block a login. After that, or where the file system has no locks, the run goes on without.
+list_lock lock_replacement_of(const std::string& target);
 
 }  // namespace updater

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
-#include "list_lock.h"
 #include "text_utilities.h"
 
 namespace updater {
@@ -18,12 +18,8 @@ namespace {
 // The path walk refuses longer chains, so the reader has found none longer.
 constexpr int max_link_hops = 40;
 
+constexpr std::string_view temporary_infix = ".tmp-";
 constexpr std::string_view template_suffix = "XXXXXX";
-
-bool is_symbolic_link(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-}
 
 std::optional<std::string> link_target(const std::string& path) {
     std::string target(256, '\0');
@@ -44,41 +40,64 @@ bool is_unique_character(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool is_temporary_name(std::string_view name, std::string_view base) {
-    if (name.size() != base.size() + template_suffix.size() || !name.starts_with(base))
+std::string_view base_name(std::string_view path) {
+    return path.substr(leading_directories(path).size());
+}
+
+bool is_temporary_name(std::string_view name, std::string_view target_base) {
+    if (!name.starts_with('.'))
         return false;
-    name.remove_prefix(base.size());
-    return std::all_of(name.begin(), name.end(), is_unique_character);
+    name.remove_prefix(1);
+    if (!name.starts_with(target_base))
+        return false;
+    name.remove_prefix(target_base.size());
+    if (!name.starts_with(temporary_infix))
+        return false;
+    name.remove_prefix(temporary_infix.size());
+    return name.size() == template_suffix.size() &&
+           std::all_of(name.begin(), name.end(), is_unique_character);
 }
 
 }  // namespace
 
-std::optional<std::string> end_of_links(const std::string& path) {
-    std::string current = path;
+bool belongs_to_running_user(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    return status.st_uid == geteuid();
+}
+
+std::optional<end_of_links> follow_links(const std::string& path) {
+    end_of_links end{path};
     for (int hop = 0; hop <= max_link_hops; ++hop) {
+        struct stat status {};
         // A missing end is where a dangling link points: the new file is made there.
-        if (!is_symbolic_link(current))
-            return current;
-        std::optional<std::string> target = link_target(current);
+        if (lstat(end.path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            end.writable = end.writable && belongs_to_running_user(end.path);
+            return end;
+        }
+        end.writable = end.writable && status.st_uid == geteuid();
+        std::optional<std::string> target = link_target(end.path);
         if (!target)
             return std::nullopt;
         // A relative target hangs off the directory that holds the link.
-        current = target->starts_with('/') ? std::move(*target)
-                                           : std::string(leading_directories(current)) + *target;
+        end.path = target->starts_with('/')
+                       ? std::move(*target)
+                       : std::string(leading_directories(end.path)) + *target;
     }
     return std::nullopt;
 }
 
 std::string temporary_template(const std::string& target) {
-    return target + std::string(template_suffix);
+    return join_text(leading_directories(target), ".", base_name(target), temporary_infix,
+                     template_suffix);
 }
 
-void remove_leftover_temporaries(const std::string& target) {
-    if (!list_lock_held())
+void remove_leftover_temporaries(const std::string& target, const list_lock& lock) {
+    if (!lock.held())
         return;
-    std::string_view base = std::string_view(target).substr(leading_directories(target).size());
-    std::string directory = directory_of(target);
-    DIR* stream = opendir(directory.c_str());
+    std::string_view base = base_name(target);
+    DIR* stream = opendir(directory_of(target).c_str());
     if (stream == nullptr)
         return;
     while (const dirent* entry = readdir(stream)) {
@@ -86,10 +105,24 @@ void remove_leftover_temporaries(const std::string& target) {
             continue;
         std::string candidate = std::string(leading_directories(target)) + entry->d_name;
         struct stat status {};
-        if (lstat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        if (lstat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == geteuid())
             unlink(candidate.c_str());
     }
     closedir(stream);
+}
+
+void keep_permissions(int descriptor, const std::string& replaced) {
+    struct stat old_file {};
+    struct stat new_file {};
+    if (stat(replaced.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode) ||
+        fstat(descriptor, &new_file) != 0)
+        return;
+    mode_t mode = old_file.st_mode & 0777;
+    // Group rights are only kept for the group they were given to.
+    if (new_file.st_gid != old_file.st_gid && fchown(descriptor, -1, old_file.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(0070);
+    fchmod(descriptor, mode);
 }
 
 void sync_directory_of(const std::string& target) {

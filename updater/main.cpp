@@ -6,5 +6,5 @@
 #endif
 
 int main(int argc, char** argv) {
-    return updater::run_program(argc, argv, BRINDLE_LOCALE_DIR);
+    updater::run_program(argc, argv, BRINDLE_LOCALE_DIR);
 }

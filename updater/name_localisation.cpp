@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "run_state.h"
 
 namespace updater {
 
@@ -77,8 +76,7 @@ std::optional<std::string> convert_name(iconv_t converter, std::string_view text
 
 }  // namespace
 
-bool open_name_converter() {
-    run_state& run = state();
+bool open_name_converter(run_state& run) {
     iconv_t converter = iconv_open(run.encoding_name->c_str(), "UTF-8");
     if (reinterpret_cast<std::intptr_t>(converter) == -1) {
         std::fprintf(stderr, "Can't convert from UTF-8 to %s\n", run.encoding_name->c_str());
@@ -88,9 +86,8 @@ bool open_name_converter() {
     return true;
 }
 
-std::string translate_default_path(std::string_view default_path) {
+std::string translate_default_path(const run_state& run, std::string_view default_path) {
     std::string translated = translate_components(default_path);
-    const run_state& run = state();
     if (!run.name_converter)
         return translated;
     // A name the target encoding cannot hold is used in UTF-8.

@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "run_state.h"
+
 namespace updater {
 
 // Opens the converter from UTF-8 to encoding_name; false, reported, when it cannot.
-bool open_name_converter();
+bool open_name_converter(run_state& run);
 
 // Each component translated through the catalogue, then converted to the filename encoding.
-std::string translate_default_path(std::string_view default_path);
+std::string translate_default_path(const run_state& run, std::string_view default_path);
 
 }  // namespace updater

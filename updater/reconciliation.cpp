@@ -10,7 +10,6 @@
 #include "configuration_search.h"
 #include "home_relative_path.h"
 #include "name_localisation.h"
-#include "run_state.h"
 #include "text_utilities.h"
 
 namespace updater {
@@ -45,36 +44,37 @@ void report_uncreatable(const std::string& path) {
     std::fprintf(stderr, "Can't create dir %s\n", path.c_str());
 }
 
-void add_new_assignment(const dir_assignment& default_entry, const std::string& path,
-                        const std::string& full_path) {
-    run_state& run = state();
+// Creates the directory unless the run only shows what it would write; true, with the list
+// marked changed, when the assignment may take the path.
+bool make_room_for(run_state& run, const std::string& full_path) {
     if (!run.dummy_target && !create_directory_path(full_path)) {
         report_uncreatable(full_path);
-        return;
+        return false;
     }
     run.list_changed = true;
-    append_assignment(run.current_assignments, default_entry.name, path);
+    return true;
 }
 
-void change_assignment(dir_assignment& existing, const std::string& path,
+void add_new_assignment(run_state& run, const dir_assignment& default_entry,
+                        const std::string& path, const std::string& full_path) {
+    if (make_room_for(run, full_path))
+        append_assignment(run.current_assignments, default_entry.name, path);
+}
+
+void change_assignment(run_state& run, dir_assignment& existing, const std::string& path,
                        const std::string& full_path) {
-    run_state& run = state();
-    if (!run.dummy_target && !create_directory_path(full_path)) {
-        report_uncreatable(full_path);
+    if (!make_room_for(run, full_path))
         return;
-    }
-    run.list_changed = true;
     std::printf("Moving %s directory from %s to %s\n", existing.name.c_str(), existing.path.c_str(),
                 path.c_str());
     existing.path = path;
 }
 
-void reconcile_one(const dir_assignment& default_entry) {
-    run_state& run = state();
+void reconcile_one(run_state& run, const dir_assignment& default_entry) {
     dir_assignment* existing = find_assignment(run.current_assignments, default_entry.name);
 
     if (existing != nullptr && !run.force_mode) {
-        std::string full_path = absolute_form(existing->path);
+        std::string full_path = absolute_form(home_directory(run), existing->path);
         if (is_directory(full_path))
             return;
         std::fprintf(stderr, "%s was removed, reassigning %s to homedir\n", full_path.c_str(),
@@ -86,28 +86,28 @@ void reconcile_one(const dir_assignment& default_entry) {
 
     if (existing == nullptr && !run.force_mode) {
         if (const untranslated_dir_name* row = find_untranslated(default_entry.name)) {
-            std::string full_path = join_text(home_directory(), "/", row->directory);
+            std::string full_path = join_text(home_directory(run), "/", row->directory);
             if (is_directory(full_path)) {
-                add_new_assignment(default_entry, std::string(row->directory), full_path);
+                add_new_assignment(run, default_entry, std::string(row->directory), full_path);
                 return;
             }
         }
     }
 
-    std::string path = translate_default_path(default_entry.path);
-    std::string full_path = absolute_form(path);
+    std::string path = translate_default_path(run, default_entry.path);
+    std::string full_path = absolute_form(home_directory(run), path);
     if (existing == nullptr) {
-        add_new_assignment(default_entry, path, full_path);
+        add_new_assignment(run, default_entry, path, full_path);
     } else if (path != existing->path) {
-        change_assignment(*existing, path, full_path);
+        change_assignment(run, *existing, path, full_path);
     }
 }
 
 }  // namespace
 
-void reconcile_defaults() {
-    for (const dir_assignment& default_entry : state().default_assignments) {
-        reconcile_one(default_entry);
+void reconcile_defaults(run_state& run) {
+    for (const dir_assignment& default_entry : run.default_assignments) {
+        reconcile_one(run, default_entry);
     }
 }
 

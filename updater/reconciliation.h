@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "run_state.h"
+
 namespace updater {
 
-void reconcile_defaults();
+// Walks default_assignments, changing current_assignments and setting list_changed.
+void reconcile_defaults(run_state& run);
 
 // Creates a directory and every missing one above it, mode 0755.
 bool create_directory_path(const std::string& path);

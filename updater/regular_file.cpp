@@ -42,12 +42,12 @@ std::FILE* open_stream(const std::string& path, int flags, const char* mode) {
 
 }  // namespace
 
-std::FILE* open_regular_for_reading(const std::string& path) {
-    return open_stream(path, O_RDONLY, "r");
+std::FILE* open_regular_for_reading(const std::string& path, bool follow_links) {
+    return open_stream(path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW), "r");
 }
 
-std::FILE* open_regular_for_writing(const std::string& path) {
-    return open_stream(path, O_WRONLY | O_CREAT | O_TRUNC, "w");
+std::FILE* open_regular_for_writing(const std::string& path, bool follow_links) {
+    return open_stream(path, O_WRONLY | O_CREAT | O_TRUNC | (follow_links ? 0 : O_NOFOLLOW), "w");
 }
 
 }  // namespace updater

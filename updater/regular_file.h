@@ -7,10 +7,11 @@
 
 namespace updater {
 
-// A reading stream on the file, or null with errno set; anything but a regular file fails.
-std::FILE* open_regular_for_reading(const std::string& path);
+// A reading stream on the file, or null with errno set; anything but a regular file fails,
+// and so does a symbolic link when `follow_links` is false.
+std::FILE* open_regular_for_reading(const std::string& path, bool follow_links = true);
 
 // The same for writing, creating the file or truncating it in place.
-std::FILE* open_regular_for_writing(const std::string& path);
+std::FILE* open_regular_for_writing(const std::string& path, bool follow_links = true);
 
 }  // namespace updater

@@ -11,12 +11,13 @@
 #include "configuration_search.h"
 #include "defaults_file.h"
 #include "home_relative_path.h"
-#include "list_file.h"
-#include "list_lock.h"
+#include "list_reader.h"
+#include "list_target.h"
+#include "list_writer.h"
 #include "locale_file.h"
+#include "memory_refusal.h"
 #include "name_localisation.h"
 #include "reconciliation.h"
-#include "run_state.h"
 #include "settings_file.h"
 #include "text_utilities.h"
 
@@ -35,41 +36,50 @@ void start_up(const char* built_in_catalogue_dir) {
     textdomain(text_domain);
 }
 
-int set_one_assignment() {
-    run_state& run = state();
-    lock_list_file();
-    read_list_file();
-    std::string path = home_relative_path(home_directory(), *run.set_path);
+int set_one_assignment(run_state& run) {
+    std::string path = home_relative_path(home_directory(run), *run.set_path);
+    // The reader keeps a hand-edited line from being swallowed into the path before it, so a
+    // path with such a line in it would come back cut.
+    if (!path_reads_back(path)) {
+        std::printf("directory value has a line that would read as a comment or another "
+                    "assignment (was %s)\n",
+                    run.set_path->c_str());
+        return 1;
+    }
+    list_target target = settle_list_target(run);
+    read_list_file(run, target.read_path);
     if (dir_assignment* existing = find_assignment(run.current_assignments, *run.set_name)) {
         existing->path = path;
     } else {
         append_assignment(run.current_assignments, *run.set_name, path);
     }
-    return write_list_file() ? 0 : 1;
+    return write_list_file(run, target) ? 0 : 1;
 }
 
-int run_steps() {
-    run_state& run = state();
+int run_steps(run_state& run) {
     // Every path of a run hangs off the home directory: without one nothing is touched.
-    home_directory();
-    read_settings();
-    if (run.encoding_name && !open_name_converter())
+    home_directory(run);
+    read_settings(run);
+    if (run.encoding_name && !open_name_converter(run))
         return 1;
     if (run.set_name)
-        return set_one_assignment();
+        return set_one_assignment(run);
     if (!run.settings_enabled)
         return 0;
-    read_defaults_file();
-    lock_list_file();
-    read_list_file();
+    read_defaults_file(run);
+    list_target target = settle_list_target(run);
+    read_list_file(run, target.read_path);
+    // Directories made now would be made again by every run that cannot save the list.
+    if (run.list_unreadable && !run.dummy_target)
+        return write_list_file(run, target) ? 0 : 1;
     bool list_was_empty = run.current_assignments.empty();
-    reconcile_defaults();
+    reconcile_defaults(run);
     if (!run.list_changed)
         return 0;
-    if (!write_list_file())
+    if (!write_list_file(run, target))
         return 1;
     if ((list_was_empty || run.force_mode) && !run.dummy_target)
-        write_locale_file();
+        write_locale_file(run);
     return 0;
 }
 
@@ -86,30 +96,31 @@ std::optional<std::string> catalogue_directory(const char* built_in) {
     return std::nullopt;
 }
 
-int run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
+void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
+    end_runs_on_refused_memory();
     start_up(built_in_catalogue_dir);
     std::span<char* const> arguments(argv, static_cast<std::size_t>(argc));
     command_line options = parse_command_line(arguments.empty() ? arguments : arguments.subspan(1));
     switch (options.outcome) {
         case command_outcome::help:
             std::printf("%s\n", usage_line);
-            return 0;
+            std::exit(0);
         case command_outcome::invalid_argument:
             std::printf("Invalid argument %s\n", options.offending.c_str());
-            return 1;
+            std::exit(1);
         case command_outcome::relative_set_path:
             std::printf("directory value must be absolute path (was %s)\n",
                         options.offending.c_str());
-            return 1;
+            std::exit(1);
         case command_outcome::run:
             break;
     }
-    run_state& run = state();
+    run_state run;
     run.force_mode = options.force_mode;
     run.dummy_target = std::move(options.dummy_target);
     run.set_name = std::move(options.set_name);
     run.set_path = std::move(options.set_path);
-    return run_steps();
+    std::exit(run_steps(run));
 }
 
 }  // namespace updater

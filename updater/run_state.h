@@ -1,5 +1,6 @@
 #pragma once
-// The one process-wide state of a run; it lives until the process ends.
+// The state of one run, made by run_program and handed to each step; it lives until the
+// process ends.
 
 #include <iconv.h>
 
@@ -27,7 +28,5 @@ struct run_state {
     std::optional<std::string> set_name;
     std::optional<std::string> set_path;
 };
-
-run_state& state();
 
 }  // namespace updater

@@ -6,7 +6,6 @@
 
 #include "configuration_search.h"
 #include "line_reader.h"
-#include "run_state.h"
 #include "text_utilities.h"
 
 namespace updater {
@@ -16,13 +15,12 @@ namespace {
 constexpr std::string_view enabled_key = "enabled=";
 constexpr std::string_view encoding_key = "filename_encoding=";
 
-void set_encoding(std::string_view value) {
+void set_encoding(run_state& run, std::string_view value) {
     std::string upper(value);
     for (char& c : upper) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
-    run_state& run = state();
     if (upper == "UTF8" || upper == "UTF-8") {
         run.encoding_name.reset();
     } else if (upper == "LOCALE") {
@@ -34,22 +32,22 @@ void set_encoding(std::string_view value) {
 
 }  // namespace
 
-void apply_settings_line(std::string_view line) {
+void apply_settings_line(run_state& run, std::string_view line) {
     line = skip_blanks(line);
     if (line.starts_with('#'))
         return;
     chop_trailing_blanks(line);
     if (line.starts_with(enabled_key)) {
         std::string_view value = skip_blanks(line.substr(enabled_key.size()));
-        state().settings_enabled =
+        run.settings_enabled =
             value.starts_with('1') || value.starts_with("True") || value.starts_with("true");
     } else if (line.starts_with(encoding_key)) {
-        set_encoding(skip_blanks(line.substr(encoding_key.size())));
+        set_encoding(run, skip_blanks(line.substr(encoding_key.size())));
     }
 }
 
-void read_settings() {
-    const text_list found = config_search("homeplaces.conf");
+void read_settings(run_state& run) {
+    const text_list found = config_search(run, "homeplaces.conf");
     for (auto path = found.rbegin(); path != found.rend(); ++path) {
         file_handle file = open_for_reading(*path);
         if (!file)
@@ -57,7 +55,7 @@ void read_settings() {
         line_buffer buffer;
         std::string_view line;
         while (read_line(file.get(), buffer, line))
-            apply_settings_line(line);
+            apply_settings_line(run, line);
     }
 }
 

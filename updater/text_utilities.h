@@ -3,8 +3,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace updater {
+
+// Owned texts in order, such as the elements of a colon-separated list.
+using text_list = std::vector<std::string>;
 
 // A blank is a space or a horizontal tab, nothing else.
 inline bool is_blank(char c) {

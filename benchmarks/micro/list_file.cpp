@@ -6,10 +6,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_target.h"
+#include "list_writer.h"
 #include "run_state.h"
 
 namespace {
+
+// A run whose home is the temporary directory, as make_list sets it up.
+updater::run_state fresh_run() {
+    updater::run_state run;
+    run.home_dir = std::getenv("XDG_CONFIG_HOME");
+    return run;
+}
 
 // A temporary configuration directory that holds a list of `lines` escaped assignments.
 std::string make_list(std::size_t lines) {
@@ -19,7 +28,6 @@ std::string make_list(std::size_t lines) {
         std::string name = std::string(base != nullptr ? base : "/tmp") + "/list-bench-XXXXXX";
         directory = mkdtemp(name.data()) != nullptr ? name : "";
         setenv("XDG_CONFIG_HOME", directory.c_str(), 1);
-        updater::state().home_dir = directory;
     }
     std::string path = directory + "/homeplaces.dirs";
     std::FILE* file = std::fopen(path.c_str(), "w");
@@ -37,8 +45,8 @@ void list_read(benchmark::State& state) {
     const std::string path = make_list(lines);
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state) {
-        updater::state().current_assignments.clear();
-        updater::read_list_file();
+        updater::run_state run = fresh_run();
+        updater::read_list_file(run, path);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
     std::remove(path.c_str());
@@ -47,11 +55,12 @@ void list_read(benchmark::State& state) {
 void list_write(benchmark::State& state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     const std::string path = make_list(lines);
-    updater::state().current_assignments.clear();
-    updater::read_list_file();
+    updater::run_state run = fresh_run();
+    updater::read_list_file(run, path);
+    const updater::list_target target = updater::settle_list_target(run);
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state)
-        benchmark::DoNotOptimize(updater::write_list_file());
+        benchmark::DoNotOptimize(updater::write_list_file(run, target));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
     std::remove(path.c_str());
 }

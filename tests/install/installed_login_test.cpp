@@ -7,7 +7,8 @@
 #include "common/locales.h"
 #include "common/sandbox.h"
 #include "installed_system.h"
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The command line and --set, run as the real program in a sandboxed home.
 #include <gtest/gtest.h>
 
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 #include "sandbox_home.h"
 
 namespace {

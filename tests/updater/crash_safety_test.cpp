@@ -18,7 +18,8 @@
 #include "bounded_run.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -58,15 +59,15 @@ int wait_for(pid_t pid) {
     return status;
 }
 
-// The entries beside the list other than the list itself.
+// The entries beside the list other than the list itself and its lock.
 std::vector<std::string> leftovers(const sandbox_home& sandbox) {
-    std::vector<std::string> names = directory_entries(sandbox.config(""));
+    std::vector<std::string> names = updater_testing::entries_but_locks(sandbox.config(""));
     std::erase(names, "homeplaces.dirs");
     return names;
 }
 
 bool is_temporary_name(const std::string& name) {
-    const std::string base = "homeplaces.dirs";
+    const std::string base = ".homeplaces.dirs.tmp-";
     if (name.size() != base.size() + 6 || !name.starts_with(base))
         return false;
     for (char c : name.substr(base.size())) {
@@ -146,11 +147,12 @@ TEST(CrashSafety, RunKilledAtAnyMomentLeavesTheOldListOrTheNew) {
 TEST(CrashSafety, NextRunRemovesWhatAKilledRunLeftAndNothingElse) {
     sandbox_home sandbox;
     sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
-    testing_support::write_file(sandbox.config("homeplaces.dirsAb12Cz"), header + "XDG_MU", 0600);
+    testing_support::write_file(sandbox.config(".homeplaces.dirs.tmp-Ab12Cz"), header + "XDG_MU",
+                                0600);
     const std::vector<std::string> kept = {
-        "homeplaces.dirs.bak",    "homeplaces.dirsAb12C",  "homeplaces.dirsAb12Cz9",
-        "homeplaces.dirsAb_2Cz",  "homeplaces.dirsDirDir", "homeplaces.dirsLinkLk",
-        "xhomeplaces.dirsAb12Cz",
+        ".homeplaces.dirs.tmp-Ab12C", ".homeplaces.dirs.tmp-Ab12Cz9", ".homeplaces.dirs.tmp-Ab_2Cz",
+        ".homeplaces.dirs.tmp-DirDir", ".homeplaces.dirs.tmp-LinkLk", ".xhomeplaces.dirs.tmp-Ab12Cz",
+        "homeplaces.dirs.bak",        "homeplaces.dirsAb12Cz",
     };
     for (const std::string& name : kept) {
         if (name.ends_with("DirDir"))
@@ -164,13 +166,15 @@ TEST(CrashSafety, NextRunRemovesWhatAKilledRunLeftAndNothingElse) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(leftovers(sandbox), kept);
 
-    // A dummy run takes no lock, so another could be writing there: it removes nothing.
+    // A dummy target is replaced under its own lock, and cleaned beside in the same way.
     std::string target = sandbox.dir / "out/homeplaces.dirs";
-    testing_support::write_file(target + "Ab12Cz", "partial");
+    testing_support::write_file(sandbox.dir / "out/.homeplaces.dirs.tmp-Ab12Cz", "partial");
+    testing_support::write_file(target + "Ab12Cz", "the user's");
     result = sandbox.run({"--dummy-output", target, "--set", "DESKTOP", "/d"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(directory_entries(sandbox.dir / "out"),
-              (std::vector<std::string>{"homeplaces.dirs", "homeplaces.dirsAb12Cz"}));
+              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs",
+                                        "homeplaces.dirsAb12Cz"}));
 }
 
 struct traced_call {
@@ -245,7 +249,8 @@ TEST(CrashSafety, NewListAndItsNameReachTheDiskBeforeTheRunEnds) {
         ASSERT_NE(rename, calls.end()) << "no rename onto " << end;
         auto created = std::find_if(calls.begin(), rename, [&](const traced_call& c) {
             return c.name == "openat" && c.arguments.find("O_CREAT") != std::string::npos &&
-                   c.arguments.starts_with("AT_FDCWD, \"" + end);
+                   c.arguments.starts_with("AT_FDCWD, \"" + end.substr(0, end.rfind('/')) +
+                                           "/.homeplaces.dirs.tmp-");
         });
         ASSERT_NE(created, rename) << "no temporary file beside " << end;
         EXPECT_NE(std::find_if(created, rename,

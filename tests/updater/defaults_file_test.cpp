@@ -9,7 +9,6 @@
 namespace {
 
 using updater::dir_assignment;
-using updater::state;
 using updater_testing::unit_test;
 using DefaultsFile = unit_test;
 
@@ -48,8 +47,8 @@ TEST_F(DefaultsFile, OnlyTheFirstCopyIsReadInFileOrder) {
         a + "/homeplaces.defaults",
         "# comment\nDOWNLOAD=Downloads\nDESKTOP=Desktop\nLONG=" + long_value + "\nDESKTOP=Again\n");
     testing_support::write_file(b + "/homeplaces.defaults", "MUSIC=Music\n");
-    updater::read_defaults_file();
-    const updater::assignment_list& d = state().default_assignments;
+    updater::read_defaults_file(run);
+    const updater::assignment_list& d = run.default_assignments;
     ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(d[0].name, "DOWNLOAD");
     EXPECT_EQ(d[1].name, "DESKTOP");
@@ -60,12 +59,12 @@ TEST_F(DefaultsFile, OnlyTheFirstCopyIsReadInFileOrder) {
 TEST_F(DefaultsFile, PerUserCopyOfCommentsOnlyHidesTheSystemCopies) {
     testing_support::write_file(config_home + "/homeplaces.defaults", "# nothing here\n");
     testing_support::write_file(system_config + "/homeplaces.defaults", "MUSIC=Music\n");
-    updater::read_defaults_file();
-    EXPECT_TRUE(state().default_assignments.empty());
+    updater::read_defaults_file(run);
+    EXPECT_TRUE(run.default_assignments.empty());
 }
 
 TEST_F(DefaultsFile, NoDefaultsFileEndsTheRun) {
-    EXPECT_EXIT(updater::read_defaults_file(), testing::ExitedWithCode(1),
+    EXPECT_EXIT(updater::read_defaults_file(run), testing::ExitedWithCode(1),
                 "^No default user directories\n$");
 }
 

@@ -1,7 +1,14 @@
 // xdg-homeplaces-dir: one name looked up in the user's list, read as the updater reads it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "bounded_run.h"
 #include "common/child_setup.h"
+#include "common/privileges.h"
 
 #include "sandbox_home.h"
 
@@ -79,6 +86,50 @@ TEST(DirQuery, WritesNothingEvenWithDefaultsAndNoList) {
     auto result = sandbox.run({"DESKTOP"});
     EXPECT_EQ(result.out, sandbox.home + "\n");
     EXPECT_TRUE(updater_testing::directory_entries(sandbox.home).empty());
+}
+
+TEST(DirQuery, ListThatExistsButCannotBeReadFailsWithAMessage) {
+    struct unreadable_case {
+        const char* what;
+        std::function<void(const sandbox_home&)> make;
+        std::string error;
+    };
+    const unreadable_case cases[] = {
+        {"a FIFO", [](const sandbox_home& s) { ASSERT_EQ(0, mkfifo(s.list_path().c_str(), 0600)); },
+         "Invalid argument"},
+        {"a directory",
+         [](const sandbox_home& s) { testing_support::make_directories(s.list_path()); },
+         "Is a directory"},
+        {"a link to an endless device",
+         [](const sandbox_home& s) { ASSERT_EQ(0, symlink("/dev/zero", s.list_path().c_str())); },
+         "Invalid argument"},
+    };
+    for (const unreadable_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox_home sandbox;
+        sandbox.program = updater_testing::dir_query_program;
+        testing_support::make_directories(sandbox.config(""));
+        c.make(sandbox);
+        auto result = updater_testing::run_bounded(sandbox, {"DESKTOP"});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "xdg-homeplaces-dir: Can't read " + sandbox.list_path() + ": " +
+                                  c.error + "\n");
+    }
+    if (!testing_support::running_as_root())
+        return;
+    // A list its owner may not read: permission bits count for the unprivileged user only.
+    sandbox_home sandbox;
+    sandbox.program = updater_testing::dir_query_program;
+    sandbox.write_list("XDG_DESKTOP_DIR=\"/d\"\n");
+    for (const std::string& path : {sandbox.config(""), sandbox.list_path()})
+        ASSERT_EQ(0, chown(path.c_str(), testing_support::unprivileged_id,
+                           testing_support::unprivileged_id));
+    ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0));
+    auto result = sandbox.run_unprivileged({"DESKTOP"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "xdg-homeplaces-dir: Can't read " + sandbox.list_path() +
+                              ": Permission denied\n");
 }
 
 TEST(DirQuery, LostOutputFailsWithAMessage) {

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 #include "run_state.h"
 #include "sandbox_home.h"
 #include "unit_fixture.h"
@@ -12,7 +13,6 @@
 namespace {
 
 using updater::dir_assignment;
-using updater::state;
 using updater_testing::unit_test;
 using ListFile = unit_test;
 
@@ -96,8 +96,8 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
         // Far beyond any fixed line buffer: the path must come back whole.
         {"DEEP", std::string(4000, 'd') + "/end"},
     };
-    state().current_assignments = written;
-    ASSERT_TRUE(updater::write_list_file());
+    run.current_assignments = written;
+    ASSERT_TRUE(write_list());
 
     std::string expected = header();
     for (const dir_assignment& a : written)
@@ -106,9 +106,9 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
     EXPECT_EQ(testing_support::file_mode(list_path()), 0600);
     EXPECT_EQ(testing_support::file_mode(config_home), 0700);
 
-    state().current_assignments.clear();
-    updater::read_list_file();
-    EXPECT_EQ(state().current_assignments, written);
+    run.current_assignments.clear();
+    read_list();
+    EXPECT_EQ(run.current_assignments, written);
 }
 
 TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritten) {
@@ -153,9 +153,9 @@ TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritte
     };
     for (const row& r : rows) {
         testing_support::write_file(list_path(), r.lines);
-        state().current_assignments.clear();
-        updater::read_list_file();
-        EXPECT_EQ(state().current_assignments, r.result) << r.lines;
+        run.current_assignments.clear();
+        read_list();
+        EXPECT_EQ(run.current_assignments, r.result) << r.lines;
     }
 }
 
@@ -177,21 +177,21 @@ TEST_F(ListFile, ReadErrorIsToldApartFromTheEndOfTheList) {
 }
 
 TEST_F(ListFile, EmptyListIsTheHeaderAloneAndReadsBackEmpty) {
-    ASSERT_TRUE(updater::write_list_file());
+    ASSERT_TRUE(write_list());
     EXPECT_EQ(testing_support::read_file(list_path()), header());
-    updater::read_list_file();
-    EXPECT_TRUE(state().current_assignments.empty());
+    read_list();
+    EXPECT_TRUE(run.current_assignments.empty());
 }
 
 TEST_F(ListFile, MissingListFileAddsNothing) {
-    updater::read_list_file();
-    EXPECT_TRUE(state().current_assignments.empty());
+    read_list();
+    EXPECT_TRUE(run.current_assignments.empty());
 }
 
 TEST_F(ListFile, DummyTargetDirectoryIsCreatedOneLevelOnly) {
-    state().current_assignments = {{"MUSIC", "Music"}};
-    state().dummy_target = dir / "new/out.dirs";
-    ASSERT_TRUE(updater::write_list_file());
+    run.current_assignments = {{"MUSIC", "Music"}};
+    run.dummy_target = dir / "new/out.dirs";
+    ASSERT_TRUE(write_list());
     EXPECT_EQ(testing_support::file_mode(dir / "new"), 0700);
     EXPECT_EQ(testing_support::read_file(dir / "new/out.dirs"),
               header() + "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
@@ -200,8 +200,8 @@ TEST_F(ListFile, DummyTargetDirectoryIsCreatedOneLevelOnly) {
     // Without a '/', the file lands in the current directory.
     char* previous = getcwd(nullptr, 0);
     ASSERT_EQ(0, chdir(dir.path.c_str()));
-    state().dummy_target = "plain.dirs";
-    bool written = updater::write_list_file();
+    run.dummy_target = "plain.dirs";
+    bool written = write_list();
     ASSERT_EQ(0, chdir(previous));
     free(previous);
     EXPECT_TRUE(written);
@@ -221,9 +221,9 @@ TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
         {dir / "directory", "Can't save homeplaces.dirs\n"},  // the rename is refused
     };
     for (const row& r : rows) {
-        state().dummy_target = r.target;
+        run.dummy_target = r.target;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(updater::write_list_file()) << r.target;
+        EXPECT_FALSE(write_list()) << r.target;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.message) << r.target;
     }
     EXPECT_EQ(updater_testing::directory_entries(dir.path),

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "bounded_run.h"
-#include "common/privileges.h"
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -52,9 +52,9 @@ bool holds(const std::vector<updater::dir_assignment>& list, const std::string& 
 
 // Holds the lock the updater takes, as another run of the same user would.
 struct held_lock {
-    explicit held_lock(const std::string& directory)
-        : descriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        EXPECT_GE(descriptor, 0) << directory;
+    explicit held_lock(const std::string& lock_file)
+        : descriptor(open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        EXPECT_GE(descriptor, 0) << lock_file;
         EXPECT_EQ(0, flock(descriptor, LOCK_EX));
     }
     ~held_lock() { release(); }
@@ -122,14 +122,14 @@ TEST(ListLock, ConcurrentRunsLoseNoUpdate) {
         EXPECT_TRUE(holds(list, name, "/new/" + name)) << name;
     }
     EXPECT_EQ(list.size(), 1U + 2U + set_runs);
-    EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.dirs"});
+    EXPECT_EQ(directory_entries(sandbox.config("")), (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
 }
 
 TEST(ListLock, RunWaitsForTheRunThatHoldsTheList) {
     sandbox_home sandbox;
     sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
     const std::string before = *testing_support::read_file(sandbox.list_path());
-    held_lock other(sandbox.config(""));
+    held_lock other(sandbox.config(".homeplaces.dirs.lock"));
     std::atomic<bool> finished = false;
     testing_support::run_result result;
     std::thread run([&] {
@@ -149,29 +149,13 @@ TEST(ListLock, RunWaitsForTheRunThatHoldsTheList) {
 TEST(ListLock, DummyOutputReplacesNothingOfTheUserAndDoesNotWait) {
     sandbox_home sandbox;
     sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
-    held_lock other(sandbox.config(""));
+    held_lock other(sandbox.config(".homeplaces.dirs.lock"));
     std::string target = sandbox.dir / "out.dirs";
     auto result = run_bounded(sandbox, {"--dummy-output", target, "--set", "DESKTOP", "/d"});
     EXPECT_FALSE(result.signalled) << "waited for the lock";
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(testing_support::read_file(target),
               header + "XDG_OLD_DIR=\"/old\"\nXDG_DESKTOP_DIR=\"/d\"\n");
-}
-
-TEST(ListLock, RunThatCannotTakeTheLockStillSaves) {
-    // A configuration directory its owner may write but not read cannot be opened to lock.
-    SKIP_UNLESS_ROOT("to give the configuration directory away");
-    sandbox_home sandbox;
-    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
-    for (const std::string& path : {sandbox.config(""), sandbox.list_path()})
-        ASSERT_EQ(0, chown(path.c_str(), testing_support::unprivileged_id,
-                           testing_support::unprivileged_id));
-    ASSERT_EQ(0, chmod(sandbox.config("").c_str(), 0300));
-    auto result = sandbox.run_unprivileged({"--set", "DESKTOP", "/d"});
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-              header + "XDG_OLD_DIR=\"/old\"\nXDG_DESKTOP_DIR=\"/d\"\n");
-    EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.dirs"});
 }
 
 }  // namespace

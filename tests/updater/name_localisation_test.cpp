@@ -12,7 +12,6 @@
 
 namespace {
 
-using updater::state;
 using updater_testing::unit_test;
 using LocaleFile = unit_test;
 
@@ -40,8 +39,8 @@ struct NameLocalisation : unit_test {
     }
     void use_encoding(const char* name) {
         close_converter();
-        state().encoding_name = name;
-        ASSERT_TRUE(updater::open_name_converter()) << name;
+        run.encoding_name = name;
+        ASSERT_TRUE(updater::open_name_converter(run)) << name;
     }
 };
 
@@ -58,7 +57,7 @@ TEST_F(NameLocalisation, WithoutCatalogueOnlySeparatorRunsChange) {
         {"Music", "Music"},
     };
     for (const row& r : rows)
-        EXPECT_EQ(updater::translate_default_path(r.path), r.result);
+        EXPECT_EQ(updater::translate_default_path(run, r.path), r.result);
 }
 
 TEST_F(NameLocalisation, EachComponentIsTranslatedOnItsOwn) {
@@ -73,7 +72,7 @@ TEST_F(NameLocalisation, EachComponentIsTranslatedOnItsOwn) {
         {"Work/Unknown", "Arbeit/Unknown"},
     };
     for (const row& r : rows)
-        EXPECT_EQ(updater::translate_default_path(r.path), r.result);
+        EXPECT_EQ(updater::translate_default_path(run, r.path), r.result);
 }
 
 TEST_F(NameLocalisation, ConversionToTheFilenameEncoding) {
@@ -94,16 +93,16 @@ TEST_F(NameLocalisation, ConversionToTheFilenameEncoding) {
     };
     for (const row& r : rows) {
         use_encoding(r.encoding);
-        EXPECT_EQ(updater::translate_default_path(r.name), r.result) << r.encoding;
+        EXPECT_EQ(updater::translate_default_path(run, r.name), r.result) << r.encoding;
         // The converter is reused: a second name comes out the same.
-        EXPECT_EQ(updater::translate_default_path(r.name), r.result) << r.encoding;
+        EXPECT_EQ(updater::translate_default_path(run, r.name), r.result) << r.encoding;
     }
 }
 
 TEST_F(NameLocalisation, UnknownEncodingIsReported) {
-    state().encoding_name = "NO-SUCH-ENCODING";
+    run.encoding_name = "NO-SUCH-ENCODING";
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(updater::open_name_converter());
+    EXPECT_FALSE(updater::open_name_converter(run));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Can't convert from UTF-8 to NO-SUCH-ENCODING\n");
 }
@@ -126,12 +125,12 @@ TEST(LocaleFileText, DropsTheCharacterSetAndWhatFollows) {
 TEST_F(LocaleFile, LocaleFileHoldsTheMessageLocaleWithoutNewline) {
     testing_support::make_directories(config_home);
     testing_support::write_file(config_home + "/homeplaces.locale", "something longer\n");
-    updater::write_locale_file();
+    updater::write_locale_file(run);
     EXPECT_EQ(testing_support::read_file(config_home + "/homeplaces.locale"), "C");
 
     setenv("XDG_CONFIG_HOME", (dir / "no/such/dir").c_str(), 1);
     testing::internal::CaptureStderr();
-    updater::write_locale_file();
+    updater::write_locale_file(run);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't save homeplaces.locale\n");
 }
 

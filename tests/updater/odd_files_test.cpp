@@ -7,7 +7,8 @@
 #include <functional>
 
 #include "bounded_run.h"
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST(OddListFile, AnythingButARegularFileIsLeftAloneAndNotReplaced) {
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
             EXPECT_EQ(describe(sandbox.list_path()), before);
-            EXPECT_EQ(directory_entries(sandbox.config("")), entries);
+            EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")), entries);
         }
     }
 }
@@ -156,9 +157,9 @@ TEST(LinkedListFile, TheLinksEndIsReplacedAndEveryLinkKept) {
         for (const auto& [path, target] : row.links)
             EXPECT_EQ(describe(path), "link to " + target);
         // No temporary file is left beside the link or beside its end.
-        EXPECT_EQ(directory_entries(sandbox.config("")),
+        EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")),
                   std::vector<std::string>{"homeplaces.dirs"});
-        EXPECT_EQ(directory_entries(fs::path(row.list).parent_path()),
+        EXPECT_EQ(updater_testing::entries_but_locks(fs::path(row.list).parent_path()),
                   std::vector<std::string>{fs::path(row.list).filename()});
 
         // And the next run reads it back through the links.

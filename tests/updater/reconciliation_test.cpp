@@ -10,7 +10,6 @@
 namespace {
 
 using updater::assignment_list;
-using updater::state;
 using updater_testing::unit_test;
 using DirectoryCreation = unit_test;
 
@@ -19,11 +18,11 @@ struct Reconciliation : unit_test {
         std::string out, err;
     };
     outcome reconcile(assignment_list defaults, assignment_list current) {
-        state().default_assignments = std::move(defaults);
-        state().current_assignments = std::move(current);
+        run.default_assignments = std::move(defaults);
+        run.current_assignments = std::move(current);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        updater::reconcile_defaults();
+        updater::reconcile_defaults(run);
         outcome o;
         o.out = testing::internal::GetCapturedStdout();
         o.err = testing::internal::GetCapturedStderr();
@@ -31,7 +30,7 @@ struct Reconciliation : unit_test {
     }
     std::string paths() const {
         std::string all;
-        for (const auto& a : state().current_assignments)
+        for (const auto& a : run.current_assignments)
             all += updater::join_text(a.name, "=", a.path, ";");
         return all;
     }
@@ -41,7 +40,7 @@ TEST_F(Reconciliation, FreshAccountGetsEveryDefaultInOrder) {
     auto o =
         reconcile({{"DESKTOP", "Desktop"}, {"DOWNLOAD", "Downloads"}, {"DOCS", "Doc//Work/"}}, {});
     EXPECT_EQ(paths(), "DESKTOP=Desktop;DOWNLOAD=Downloads;DOCS=Doc/Work/;");
-    EXPECT_TRUE(state().list_changed);
+    EXPECT_TRUE(run.list_changed);
     EXPECT_TRUE(testing_support::is_directory(home + "/Desktop"));
     EXPECT_TRUE(testing_support::is_directory(home + "/Doc/Work"));
     EXPECT_EQ(testing_support::file_mode(home + "/Downloads") & 0700, 0700);
@@ -64,13 +63,13 @@ TEST_F(Reconciliation, ExistingAssignmentsAreExaminedNotCreated) {
                          "/Gone was removed, reassigning GONE to homedir\n");
     EXPECT_FALSE(testing_support::exists(home + "/Gone"));
     EXPECT_FALSE(testing_support::exists(home + "/G"));
-    EXPECT_TRUE(state().list_changed);
+    EXPECT_TRUE(run.list_changed);
 }
 
 TEST_F(Reconciliation, NothingToDoChangesNothing) {
     testing_support::make_directories(home + "/Music");
     auto o = reconcile({{"MUSIC", "Music"}, {"MUSIC", "Other"}}, {{"MUSIC", "Music"}});
-    EXPECT_FALSE(state().list_changed);
+    EXPECT_FALSE(run.list_changed);
     EXPECT_EQ(paths(), "MUSIC=Music;");
     EXPECT_FALSE(testing_support::exists(home + "/Other"));
     EXPECT_EQ(o.out + o.err, "");
@@ -90,7 +89,7 @@ TEST_F(Reconciliation, UntranslatedNamesAreTakenOnlyWhenThatDirectoryExists) {
 TEST_F(Reconciliation, ForceMovesAssignmentsToFreshNamesAndLeavesTheOldDirectory) {
     testing_support::make_directories(home + "/Desktop");
     testing_support::write_file(home + "/Desktop/keep", "x");
-    state().force_mode = true;
+    run.force_mode = true;
     auto o = reconcile({{"DESKTOP", "Bureau"}, {"MUSIC", "Music"}, {"NEW", "Neu"}},
                        {{"DESKTOP", "Desktop"}, {"MUSIC", "Music"}});
     EXPECT_EQ(paths(), "DESKTOP=Bureau;MUSIC=Music;NEW=Neu;");
@@ -103,16 +102,16 @@ TEST_F(Reconciliation, ForceMovesAssignmentsToFreshNamesAndLeavesTheOldDirectory
 }
 
 TEST_F(Reconciliation, DummyOutputCreatesNothingButCountsEveryChange) {
-    state().dummy_target = dir / "out";
-    state().force_mode = true;
+    run.dummy_target = dir / "out";
+    run.force_mode = true;
     auto o = reconcile({{"DESKTOP", "Bureau"}, {"NEW", "/srv/x"}}, {{"DESKTOP", "Desktop"}});
     EXPECT_EQ(paths(), "DESKTOP=Bureau;NEW=/srv/x;");
     EXPECT_EQ(o.out, "Moving DESKTOP directory from Desktop to Bureau\n");
-    EXPECT_TRUE(state().list_changed);
+    EXPECT_TRUE(run.list_changed);
     EXPECT_EQ(testing_support::is_directory(home + "/Bureau"), false);
 
-    state().force_mode = false;
-    state().list_changed = false;
+    run.force_mode = false;
+    run.list_changed = false;
     o = reconcile({{"MUSIC", "Music"}}, {{"MUSIC", "Music"}});
     EXPECT_EQ(paths(), "MUSIC=;");
     EXPECT_EQ(o.err, home + "/Music was removed, reassigning MUSIC to homedir\n");
@@ -124,13 +123,13 @@ TEST_F(Reconciliation, UncreatableDirectoryIsReportedAndSkipped) {
     EXPECT_EQ(o.err, "Can't create dir " + home + "/Blocked/A\n");
     EXPECT_EQ(paths(), "B=B;");
 
-    state().force_mode = true;
-    state().list_changed = false;
+    run.force_mode = true;
+    run.list_changed = false;
     o = reconcile({{"B", "Blocked/B"}}, {{"B", "B"}});
     EXPECT_EQ(o.err, "Can't create dir " + home + "/Blocked/B\n");
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(paths(), "B=B;");
-    EXPECT_FALSE(state().list_changed);
+    EXPECT_FALSE(run.list_changed);
 }
 
 TEST_F(Reconciliation, AbsoluteDefaultIsCreatedFromTheRootDown) {

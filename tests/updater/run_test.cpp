@@ -8,7 +8,8 @@
 
 #include "common/privileges.h"
 #include "common/sanitizers.h"
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(PlainRun, FreshAccountGetsDirectoriesListAndLocaleFile) {
     EXPECT_EQ(directory_entries(sandbox.home),
               (std::vector<std::string>{".config", "Desktop", "Documents", "Downloads"}));
     EXPECT_EQ(directory_entries(sandbox.config("")),
-              (std::vector<std::string>{"homeplaces.dirs", "homeplaces.locale"}));
+              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs", "homeplaces.locale"}));
     // The password entry wins over HOME.
     EXPECT_TRUE(directory_entries(sandbox.decoy_home).empty());
 
@@ -102,7 +103,8 @@ TEST(PlainRun, RefusedMemoryEndsTheRunWithAMessageAndKeepsTheList) {
         setrlimit(RLIMIT_AS, &limit);
     };
     auto result = sandbox.run_request(request);
-    EXPECT_TRUE(result.signalled && result.signal == SIGABRT) << result.exit_status;
+    EXPECT_FALSE(result.signalled) << result.signal;
+    EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "Out of memory\n");
     EXPECT_EQ(testing_support::read_file(sandbox.list_path()), header + line);
 }

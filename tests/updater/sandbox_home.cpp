@@ -10,7 +10,8 @@
 #include "common/locales.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 
 namespace updater_testing {
 
@@ -99,6 +100,14 @@ std::vector<std::string> directory_entries(const std::string& path) {
     }
     closedir(directory);
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> entries_but_locks(const std::string& path) {
+    std::vector<std::string> names = directory_entries(path);
+    std::erase_if(names, [](const std::string& name) {
+        return name.starts_with('.') && name.ends_with(".lock");
+    });
     return names;
 }
 

@@ -52,4 +52,7 @@ private:
 // The names of a directory's entries, sorted.
 std::vector<std::string> directory_entries(const std::string& path);
 
+// The same without the lock files that the runs keep beside what they replace.
+std::vector<std::string> entries_but_locks(const std::string& path);
+
 }  // namespace updater_testing

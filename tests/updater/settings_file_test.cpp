@@ -10,7 +10,6 @@
 
 namespace {
 
-using updater::state;
 using updater_testing::unit_test;
 using SettingsFile = unit_test;
 
@@ -38,9 +37,9 @@ TEST_F(SettingsFile, EnabledLines) {
     };
     for (const row& r : rows) {
         for (bool before : {false, true}) {
-            state().settings_enabled = before;
-            updater::apply_settings_line(r.line);
-            EXPECT_EQ(state().settings_enabled, r.enabled.value_or(before))
+            run.settings_enabled = before;
+            updater::apply_settings_line(run, r.line);
+            EXPECT_EQ(run.settings_enabled, r.enabled.value_or(before))
                 << r.line << " after " << before;
         }
     }
@@ -66,9 +65,9 @@ TEST_F(SettingsFile, EncodingLines) {
         {"# filename_encoding=latin1", keep},
     };
     for (const row& r : rows) {
-        state().encoding_name = keep;
-        updater::apply_settings_line(r.line);
-        EXPECT_EQ(state().encoding_name, r.encoding) << r.line;
+        run.encoding_name = keep;
+        updater::apply_settings_line(run, r.line);
+        EXPECT_EQ(run.encoding_name, r.encoding) << r.line;
     }
 }
 
@@ -78,24 +77,24 @@ TEST_F(SettingsFile, PerUserFileHasTheLastWordThenTheFirstSystemDirectory) {
     testing_support::write_file(a + "/homeplaces.conf", "filename_encoding=latin1\n");
     testing_support::write_file(b + "/homeplaces.conf",
                                 "enabled=True\nfilename_encoding=koi8-r\nenabled=False\n");
-    updater::read_settings();
-    EXPECT_FALSE(state().settings_enabled);  // last line of b; a says nothing
-    EXPECT_EQ(state().encoding_name, "LATIN1");
+    updater::read_settings(run);
+    EXPECT_FALSE(run.settings_enabled);  // last line of b; a says nothing
+    EXPECT_EQ(run.encoding_name, "LATIN1");
 
     // A per-user line far longer than any fixed buffer is still one line.
     testing_support::write_file(config_home + "/homeplaces.conf",
                                 "enabled=" + std::string(2000, ' ') + "True\n");
-    state() = updater::run_state{};
-    state().home_dir = home;
-    updater::read_settings();
-    EXPECT_TRUE(state().settings_enabled);
-    EXPECT_EQ(state().encoding_name, "LATIN1");
+    run = updater::run_state{};
+    run.home_dir = home;
+    updater::read_settings(run);
+    EXPECT_TRUE(run.settings_enabled);
+    EXPECT_EQ(run.encoding_name, "LATIN1");
 }
 
 TEST_F(SettingsFile, NoSettingsFileLeavesTheDefaults) {
-    updater::read_settings();
-    EXPECT_TRUE(state().settings_enabled);
-    EXPECT_FALSE(state().encoding_name);
+    updater::read_settings(run);
+    EXPECT_TRUE(run.settings_enabled);
+    EXPECT_FALSE(run.encoding_name);
 }
 
 }  // namespace

@@ -63,17 +63,17 @@ TEST(HomeRelativePath, StripsTheHomeOnlyAtAComponentBoundary) {
 }
 
 TEST_F(ConfigurationSearch, AbsoluteFormPutsRelativePathsBelowTheHome) {
-    EXPECT_EQ(updater::absolute_form("Music"), home + "/Music");
-    EXPECT_EQ(updater::absolute_form(""), home + "/");
-    EXPECT_EQ(updater::absolute_form("/srv/x"), "/srv/x");
+    EXPECT_EQ(updater::absolute_form(home, "Music"), home + "/Music");
+    EXPECT_EQ(updater::absolute_form(home, ""), home + "/");
+    EXPECT_EQ(updater::absolute_form(home, "/srv/x"), "/srv/x");
 }
 
 TEST_F(ConfigurationSearch, ConfigHomeFileFallsBackToDotConfigWhenTheVariableIsEmpty) {
-    EXPECT_EQ(updater::config_home_file("homeplaces.dirs"), config_home + "/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run, "homeplaces.dirs"), config_home + "/homeplaces.dirs");
     setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(updater::config_home_file("homeplaces.dirs"), home + "/.config/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run, "homeplaces.dirs"), home + "/.config/homeplaces.dirs");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(updater::config_home_file("homeplaces.dirs"), home + "/.config/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run, "homeplaces.dirs"), home + "/.config/homeplaces.dirs");
 }
 
 TEST_F(ConfigurationSearch, ConfigSearchListsRegularFilesPerUserFirstThenSystemInOrder) {
@@ -85,14 +85,14 @@ TEST_F(ConfigurationSearch, ConfigSearchListsRegularFilesPerUserFirstThenSystemI
     ASSERT_EQ(0, symlink((dir / "target").c_str(), (a + "/f").c_str()));
     testing_support::make_directories(c + "/f");  // a directory is not a copy
     setenv("XDG_CONFIG_DIRS", (c + ":" + b + "::" + a).c_str(), 1);
-    EXPECT_EQ(updater::config_search("f"), (text_list{config_home + "/f", b + "/f", a + "/f"}));
+    EXPECT_EQ(updater::config_search(run, "f"), (text_list{config_home + "/f", b + "/f", a + "/f"}));
 
     setenv("XDG_CONFIG_DIRS", "", 1);
-    EXPECT_EQ(updater::config_search("f"), text_list{config_home + "/f"});
+    EXPECT_EQ(updater::config_search(run, "f"), text_list{config_home + "/f"});
 
     std::remove((config_home + "/f").c_str());
     testing_support::make_directories(config_home + "/f");
-    EXPECT_TRUE(updater::config_search("f").empty());
+    EXPECT_TRUE(updater::config_search(run, "f").empty());
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "common/locales.h"
-#include "list_file.h"
+#include "list_reader.h"
+#include "list_writer.h"
 #include "sandbox_home.h"
 
 namespace {

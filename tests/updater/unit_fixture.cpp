@@ -3,26 +3,34 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "run_state.h"
+#include "list_reader.h"
+#include "list_target.h"
+#include "list_writer.h"
 
 namespace updater_testing {
 
 void unit_test::close_converter() {
-    auto& converter = updater::state().name_converter;
+    auto& converter = run.name_converter;
     if (converter)
         iconv_close(*converter);
     converter.reset();
 }
 
 void unit_test::SetUp() {
-    close_converter();
-    updater::state() = updater::run_state{};
-    updater::state().home_dir = home;
+    run.home_dir = home;
     testing_support::make_directories(home);
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", system_config.c_str(), 1);
     setenv("HOME", home.c_str(), 1);
     std::setlocale(LC_ALL, "C");
+}
+
+void unit_test::read_list() {
+    updater::read_list_file(run, updater::settle_list_target(run).read_path);
+}
+
+bool unit_test::write_list() {
+    return updater::write_list_file(run, updater::settle_list_target(run));
 }
 
 }  // namespace updater_testing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/sandbox.h"
+#include "run_state.h"
 
 namespace updater_testing {
 
@@ -15,11 +16,16 @@ struct unit_test : ::testing::Test {
     std::string config_home = dir / "config";
     std::string system_config = dir / "system";
 
+    updater::run_state run;  // fresh for every test, its home the temporary one
+
     // Nothing may reach the real home or the real system configuration.
     void SetUp() override;
     void TearDown() override { close_converter(); }
-    static void close_converter();
+    void close_converter();
     std::string list_path() const { return config_home + "/homeplaces.dirs"; }
+    // The list read and written as a run does, through the per-user list file.
+    void read_list();
+    bool write_list();
 };
 
 }  // namespace updater_testing

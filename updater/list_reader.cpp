@@ -1,0 +1,59 @@
+#include "list_reader.h"
+
+#include <cerrno>
+
+#include "memory_refusal.h"
+
+namespace updater {
+
+std::optional<std::string> continue_written_path(line_source& source) {
+    std::string rest;
+    std::string_view line;
+    while (next_line(source, line)) {
+        std::optional<path_piece> piece = written_path_piece(line);
+        if (!piece) {
+            hand_back(source);
+            return std::nullopt;
+        }
+        rest += piece->text;
+        if (piece->closes)
+            return rest;
+    }
+    return std::nullopt;
+}
+
+bool read_list_lines(std::FILE* file, assignment_list& list) {
+    return read_list_entries(file, [&list](owned_text&& name, const std::string& path) {
+        // Grown by half, not doubled: the old and the new array of a long list are in memory
+        // together while it moves, beside every text already read.
+        if (list.size() == list.capacity())
+            list.reserve(list.size() + list.size() / 2 + 16);
+        list.push_back({std::move(name), path});
+        return true;
+    });
+}
+
+void read_list_file(run_state& run, const std::string& path) {
+    file_handle file = open_for_reading(path, false);
+    if (!file) {
+        // A missing file is a first run; any other failure hides lines that must survive.
+        if (errno != ENOENT && errno != ENOTDIR)
+            run.list_unreadable = true;
+        return;
+    }
+    if (!read_list_lines(file.get(), run.current_assignments))
+        run.list_unreadable = true;
+}
+
+bool path_reads_back(std::string_view path) {
+    std::string line = format_list_line({"X", path});
+    std::FILE* file = fmemopen(line.data(), line.size(), "r");
+    if (file == nullptr)
+        out_of_memory();
+    assignment_list list;
+    read_list_lines(file, list);
+    std::fclose(file);
+    return list.size() == 1 && list.front().path == path;
+}
+
+}  // namespace updater

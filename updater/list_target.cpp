@@ -1,0 +1,77 @@
+#include "list_target.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "configuration_search.h"
+#include "list_replacement.h"
+#include "text_utilities.h"
+
+namespace updater {
+
+namespace {
+
+// A link moved while the run waited is followed again; a link that keeps moving is taken as
+// it was last seen.
+constexpr int max_settle_attempts = 8;
+
+// The writer makes the directory of what it replaces with the same mode, one level only; the
+// lock needs it from the start.
+void make_directory_of(const std::string& named_path) {
+    std::string directory = directory_of(named_path);
+    struct stat status {};
+    if (stat(directory.c_str(), &status) != 0 && errno == ENOENT)
+        mkdir(directory.c_str(), 0700);
+}
+
+}  // namespace
+
+list_target settle_list_target(run_state& run) {
+    list_target target;
+    std::string list = config_home_file(run, "homeplaces.dirs");
+    if (run.dummy_target) {
+        std::optional<end_of_links> end = follow_links(list);
+        target.read_path = end ? end->path : list;
+        target.named_path = target.write_path = *run.dummy_target;
+        struct stat status {};
+        if (stat(target.write_path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            target.write_into = true;
+            return target;
+        }
+        // A dummy target that is a link is replaced itself, the link's end left alone.
+        target.writable = belongs_to_running_user(target.write_path);
+        make_directory_of(target.write_path);
+        target.lock = lock_replacement_of(target.write_path);
+        return target;
+    }
+    target.named_path = list;
+    make_directory_of(list);
+    std::optional<end_of_links> end = follow_links(list);
+    for (int attempt = 0; end && attempt < max_settle_attempts; ++attempt) {
+        list_lock lock = lock_replacement_of(end->path);
+        std::optional<end_of_links> again = follow_links(list);
+        bool settled = !again || again->path == end->path;
+        bool held = lock.held();
+        if (settled || !held || attempt + 1 == max_settle_attempts) {
+            target.lock = std::move(lock);
+            // Unlocked, the latest look is as good as any; locked, it is the file locked.
+            if (settled || !held)
+                end = std::move(again);
+            break;
+        }
+        end = std::move(again);
+    }
+    if (!end) {
+        // Links that never end: reading them fails, and nothing is replaced.
+        target.read_path = target.write_path = list;
+        target.writable = false;
+        return target;
+    }
+    target.read_path = target.write_path = end->path;
+    target.writable = end->writable;
+    return target;
+}
+
+}  // namespace updater

@@ -1,0 +1,125 @@
+#include "list_writer.h"
+
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "list_replacement.h"
+#include "list_syntax.h"
+#include "text_utilities.h"
+
+namespace updater {
+
+namespace {
+
+void report_save_failure() {
+    std::fputs("Can't save homeplaces.dirs\n", stderr);
+}
+
+// Creates the target's directory when it is missing, one level only.
+bool make_target_directory(const std::string& target) {
+    // The current directory or the root, for a target that names no other, always exists.
+    std::string directory = directory_of(target);
+    struct stat status {};
+    if (stat(directory.c_str(), &status) != 0 && errno == ENOENT &&
+        mkdir(directory.c_str(), 0700) != 0) {
+        std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+bool write_chunk(std::FILE* file, std::string_view chunk) {
+    return std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+}
+
+bool write_lines(std::FILE* file, const assignment_list& assignments) {
+    // One thread writes the file: the stream needs no lock around every write, and no buffer
+    // of its own beside the chunks.
+    __fsetlocking(file, FSETLOCKING_BYCALLER);
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    constexpr std::size_t chunk_size = 16384;
+    // Written out while a line of this length still fits, so that the chunk rarely grows.
+    constexpr std::size_t line_room = 4096;
+    std::string chunk(list_file_header);
+    chunk.reserve(chunk_size);
+    for (const dir_assignment& assignment : assignments) {
+        append_list_line(assignment.name, assignment.path.c_str(), chunk);
+        if (chunk.size() > chunk_size - line_room) {
+            if (!write_chunk(file, chunk))
+                return false;
+            chunk.clear();
+        }
+    }
+    return write_chunk(file, chunk) && std::fflush(file) == 0;
+}
+
+// Into a terminal, a pipe or a device, which a rename would take away from everyone else.
+bool write_into(const std::string& path, const assignment_list& assignments) {
+    int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "w") : nullptr;
+    if (file == nullptr) {
+        if (descriptor >= 0)
+            close(descriptor);
+        report_save_failure();
+        return false;
+    }
+    bool written = write_lines(file, assignments);
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        report_save_failure();
+    return written;
+}
+
+bool replace(const list_target& target, const assignment_list& assignments) {
+    if (!make_target_directory(target.named_path))
+        return false;
+    const std::string& replaced = target.write_path;
+    remove_leftover_temporaries(replaced, target.lock);
+    std::string temporary = temporary_template(replaced);
+    int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        report_save_failure();
+        return false;
+    }
+    keep_permissions(descriptor, replaced);
+    std::FILE* file = fdopen(descriptor, "w");
+    if (file == nullptr) {
+        close(descriptor);
+        unlink(temporary.c_str());
+        report_save_failure();
+        return false;
+    }
+    // A crash after the rename must find the whole new file, never an empty one.
+    bool written = write_lines(file, assignments) && fsync(fileno(file)) == 0;
+    // The stream is closed whatever happened, and a failed close fails the write too.
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), replaced.c_str()) != 0) {
+        unlink(temporary.c_str());
+        report_save_failure();
+        return false;
+    }
+    sync_directory_of(replaced);
+    return true;
+}
+
+}  // namespace
+
+bool write_list_file(const run_state& run, const list_target& target) {
+    // A list that was not read whole would lose the user's lines.
+    if ((run.list_unreadable && !run.dummy_target) || !target.writable) {
+        report_save_failure();
+        return false;
+    }
+    if (target.write_into)
+        return write_into(target.write_path, run.current_assignments);
+    return replace(target, run.current_assignments);
+}
+
+}  // namespace updater
