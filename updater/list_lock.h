@@ -27,8 +27,9 @@ struct list_lock {
 // The lock file of `target`: beside it, named after it, hidden.
 std::string lock_file_of(const std::string& target);
 
-// Waits for the other runs that replace `target`, whose directory must exist, a few seconds at most: a hung run must not
-// block a login. After that, or where the file system has no locks, the run goes on without.
+// Waits for the other runs that replace `target`, whose directory must exist, a few seconds at
+// most: a hung run must not block a login. After that, or where the file system has no locks, the
+// run goes on without.
 list_lock lock_replacement_of(const std::string& target);
 
 }  // namespace updater

@@ -81,9 +81,8 @@ std::optional<end_of_links> follow_links(const std::string& path) {
         if (!target)
             return std::nullopt;
         // A relative target hangs off the directory that holds the link.
-        end.path = target->starts_with('/')
-                       ? std::move(*target)
-                       : std::string(leading_directories(end.path)) + *target;
+        end.path = target->starts_with('/') ? std::move(*target)
+                                            : std::string(leading_directories(end.path)) + *target;
     }
     return std::nullopt;
 }

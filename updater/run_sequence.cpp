@@ -41,9 +41,10 @@ int set_one_assignment(run_state& run) {
     // The reader keeps a hand-edited line from being swallowed into the path before it, so a
     // path with such a line in it would come back cut.
     if (!path_reads_back(path)) {
-        std::printf("directory value has a line that would read as a comment or another "
-                    "assignment (was %s)\n",
-                    run.set_path->c_str());
+        std::printf(
+            "directory value has a line that would read as a comment or another "
+            "assignment (was %s)\n",
+            run.set_path->c_str());
         return 1;
     }
     list_target target = settle_list_target(run);

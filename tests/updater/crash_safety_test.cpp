@@ -150,9 +150,10 @@ TEST(CrashSafety, NextRunRemovesWhatAKilledRunLeftAndNothingElse) {
     testing_support::write_file(sandbox.config(".homeplaces.dirs.tmp-Ab12Cz"), header + "XDG_MU",
                                 0600);
     const std::vector<std::string> kept = {
-        ".homeplaces.dirs.tmp-Ab12C", ".homeplaces.dirs.tmp-Ab12Cz9", ".homeplaces.dirs.tmp-Ab_2Cz",
-        ".homeplaces.dirs.tmp-DirDir", ".homeplaces.dirs.tmp-LinkLk", ".xhomeplaces.dirs.tmp-Ab12Cz",
-        "homeplaces.dirs.bak",        "homeplaces.dirsAb12Cz",
+        ".homeplaces.dirs.tmp-Ab12C",  ".homeplaces.dirs.tmp-Ab12Cz9",
+        ".homeplaces.dirs.tmp-Ab_2Cz", ".homeplaces.dirs.tmp-DirDir",
+        ".homeplaces.dirs.tmp-LinkLk", ".xhomeplaces.dirs.tmp-Ab12Cz",
+        "homeplaces.dirs.bak",         "homeplaces.dirsAb12Cz",
     };
     for (const std::string& name : kept) {
         if (name.ends_with("DirDir"))

@@ -113,8 +113,8 @@ TEST(DirQuery, ListThatExistsButCannotBeReadFailsWithAMessage) {
         auto result = updater_testing::run_bounded(sandbox, {"DESKTOP"});
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "xdg-homeplaces-dir: Can't read " + sandbox.list_path() + ": " +
-                                  c.error + "\n");
+        EXPECT_EQ(result.err,
+                  "xdg-homeplaces-dir: Can't read " + sandbox.list_path() + ": " + c.error + "\n");
     }
     if (!testing_support::running_as_root())
         return;
@@ -128,8 +128,8 @@ TEST(DirQuery, ListThatExistsButCannotBeReadFailsWithAMessage) {
     ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0));
     auto result = sandbox.run_unprivileged({"DESKTOP"});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "xdg-homeplaces-dir: Can't read " + sandbox.list_path() +
-                              ": Permission denied\n");
+    EXPECT_EQ(result.err,
+              "xdg-homeplaces-dir: Can't read " + sandbox.list_path() + ": Permission denied\n");
 }
 
 TEST(DirQuery, LostOutputFailsWithAMessage) {

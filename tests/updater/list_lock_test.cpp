@@ -122,7 +122,8 @@ TEST(ListLock, ConcurrentRunsLoseNoUpdate) {
         EXPECT_TRUE(holds(list, name, "/new/" + name)) << name;
     }
     EXPECT_EQ(list.size(), 1U + 2U + set_runs);
-    EXPECT_EQ(directory_entries(sandbox.config("")), (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
+    EXPECT_EQ(directory_entries(sandbox.config("")),
+              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
 }
 
 TEST(ListLock, RunWaitsForTheRunThatHoldsTheList) {

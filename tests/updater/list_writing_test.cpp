@@ -171,7 +171,8 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
         EXPECT_EQ(parsed->path, updater::join_text("/new/", parsed->name.view().substr(3)));
         start = end + 1;
     }
-    EXPECT_EQ(directory_entries(sandbox.config("")), (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
+    EXPECT_EQ(directory_entries(sandbox.config("")),
+              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
 }
 
 }  // namespace

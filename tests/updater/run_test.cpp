@@ -36,7 +36,8 @@ TEST(PlainRun, FreshAccountGetsDirectoriesListAndLocaleFile) {
     EXPECT_EQ(directory_entries(sandbox.home),
               (std::vector<std::string>{".config", "Desktop", "Documents", "Downloads"}));
     EXPECT_EQ(directory_entries(sandbox.config("")),
-              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs", "homeplaces.locale"}));
+              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs",
+                                        "homeplaces.locale"}));
     // The password entry wins over HOME.
     EXPECT_TRUE(directory_entries(sandbox.decoy_home).empty());
 

@@ -85,7 +85,8 @@ TEST_F(ConfigurationSearch, ConfigSearchListsRegularFilesPerUserFirstThenSystemI
     ASSERT_EQ(0, symlink((dir / "target").c_str(), (a + "/f").c_str()));
     testing_support::make_directories(c + "/f");  // a directory is not a copy
     setenv("XDG_CONFIG_DIRS", (c + ":" + b + "::" + a).c_str(), 1);
-    EXPECT_EQ(updater::config_search(run, "f"), (text_list{config_home + "/f", b + "/f", a + "/f"}));
+    EXPECT_EQ(updater::config_search(run, "f"),
+              (text_list{config_home + "/f", b + "/f", a + "/f"}));
 
     setenv("XDG_CONFIG_DIRS", "", 1);
     EXPECT_EQ(updater::config_search(run, "f"), text_list{config_home + "/f"});

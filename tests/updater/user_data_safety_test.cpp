@@ -112,16 +112,20 @@ TEST(LeftoverCleanup, RemovesOnlyTheTemporariesOfRunsAndNothingOfTheUser) {
         const std::string data = sandbox.dir / "data";
         write_file(data + "/dirs", header + "XDG_OTHER_DIR=\"/other\"\n");
         const std::vector<std::string> users_files = {
-            sandbox.config("homeplaces.dirsbackup"), sandbox.config("homeplaces.dirs241220"),
-            sandbox.config("homeplaces.dirs123456"), sandbox.config("homeplaces.dirsAb12Cz"),
+            sandbox.config("homeplaces.dirsbackup"),
+            sandbox.config("homeplaces.dirs241220"),
+            sandbox.config("homeplaces.dirs123456"),
+            sandbox.config("homeplaces.dirsAb12Cz"),
             sandbox.config(".homeplaces.dirs.tmp-Ab12C"),
             sandbox.config(".homeplaces.dirs.tmp-Ab12Cz.bak"),
-            data + "/dirsnotes1",                    data + "/dirsdraft2",
+            data + "/dirsnotes1",
+            data + "/dirsdraft2",
             data + "/dirsAb12Cz",
         };
         for (const std::string& path : users_files)
             write_file(path, "the user's " + path + "\n");
-        ASSERT_EQ(0, link(sandbox.list_path().c_str(), sandbox.config("homeplaces.dirsHardLk").c_str()));
+        ASSERT_EQ(
+            0, link(sandbox.list_path().c_str(), sandbox.config("homeplaces.dirsHardLk").c_str()));
         write_file(sandbox.config(".homeplaces.dirs.tmp-Zz9yX8"), header + "XDG_HALF", 0600);
         write_file(data + "/.dirs.tmp-Zz9yX8", header + "XDG_HALF", 0600);
         if (testing_support::running_as_root()) {
@@ -229,7 +233,8 @@ TEST(ListLock, DummyOutputThatNamesTheListTakesItsLock) {
     sandbox_home sandbox;
     sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
     auto results = forty_set_runs(sandbox, [&](run_request& request, int) {
-        request.arguments.insert(request.arguments.begin(), {"--dummy-output", sandbox.list_path()});
+        request.arguments.insert(request.arguments.begin(),
+                                 {"--dummy-output", sandbox.list_path()});
     });
     expect_all_forty(results, sandbox.list_path());
 }
@@ -354,9 +359,9 @@ TEST(DummyOutput, TargetThatIsNoRegularFileIsWrittenIntoNotReplaced) {
     EXPECT_EQ(read_back, expected);
     ASSERT_EQ(0, lstat(fifo.c_str(), &status));
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    EXPECT_EQ(directory_entries(sandbox.dir.path),
-              (std::vector<std::string>{"decoy", "fifo", "group", "home", "passwd",
-                                        "stdout", "xdg"}));
+    EXPECT_EQ(
+        directory_entries(sandbox.dir.path),
+        (std::vector<std::string>{"decoy", "fifo", "group", "home", "passwd", "stdout", "xdg"}));
 
     if (!testing_support::running_as_root())
         return;
@@ -400,15 +405,16 @@ TEST(SetOperation, PathTheListCannotGiveBackIsRefused) {
     const std::string before = *read_file(sandbox.list_path());
     // After a newline, a line that reads as a comment or an assignment on its own.
     const std::string refused[] = {
-        "/srv/x\n#y",          "/srv/x\n  # y",      "/srv/x\n\t#",
+        "/srv/x\n#y",          "/srv/x\n  # y",       "/srv/x\n\t#",
         "/srv/x\nXDG_A_DIR=y", "/srv/x\nXDG_A_DIR y", "/a\nb\n#c\nd",
     };
     for (const std::string& path : refused) {
         auto result = run_bounded(sandbox, {"--set", "MUSIC", path});
         EXPECT_EQ(result.exit_status, 1) << path;
-        EXPECT_EQ(result.out, "directory value has a line that would read as a comment or "
-                              "another assignment (was " +
-                                  path + ")\n");
+        EXPECT_EQ(result.out,
+                  "directory value has a line that would read as a comment or "
+                  "another assignment (was " +
+                      path + ")\n");
         EXPECT_EQ(read_file(sandbox.list_path()), before);
     }
 }
@@ -417,7 +423,7 @@ TEST(SetOperation, EveryAcceptedPathReadsBackAndSourcesExactly) {
     sandbox_home sandbox;
     const std::string& h = sandbox.home;
     const std::string accepted[] = {
-        "/srv/x\ny#",   "/srv/x\nXDG_A_DIR", "/srv/x\nXDG_", "/srv/x\n\n",     "/srv/x\n\"",
+        "/srv/x\ny#",   "/srv/x\nXDG_A_DIR", "/srv/x\nXDG_", "/srv/x\n\n",      "/srv/x\n\"",
         "/srv/x\n\\#y", "/s\n$HOME/#",       h + "/a\nb",    "/x\r\n\r#" + h,   "/e\\\n\\",
         "/q\"\n\"q",    "/t\n\tXDG_",        "/srv/#x",      "/srv/x\n`#`\n$y",
     };
@@ -432,8 +438,8 @@ TEST(SetOperation, EveryAcceptedPathReadsBackAndSourcesExactly) {
     ASSERT_EQ(list.size(), std::size(accepted));
     std::string expected;
     for (std::size_t i = 0; i < std::size(accepted); ++i) {
-        std::string stored = accepted[i].starts_with(h + "/") ? accepted[i].substr(h.size() + 1)
-                                                              : accepted[i];
+        std::string stored =
+            accepted[i].starts_with(h + "/") ? accepted[i].substr(h.size() + 1) : accepted[i];
         EXPECT_EQ(list[i].path, stored) << accepted[i];
         expected += accepted[i] + '\0';
     }
@@ -470,10 +476,14 @@ TEST(RefusedMemory, EndsTheRunWithItsMessageAndKeepsTheList) {
     for (int i = 0; i < 1500000; ++i)
         many_lines += "XDG_N" + std::to_string(i) + "_DIR=\"/p" + std::to_string(i) + "\"\n";
     const memory_case cases[] = {
-        {"one long line", long_line + "XDG_AFTER_DIR=\"/after\"\n", updater_testing::updater_program,
+        {"one long line",
+         long_line + "XDG_AFTER_DIR=\"/after\"\n",
+         updater_testing::updater_program,
          {"--set", "DESKTOP", "/d"}},
-        {"one long line, queried", long_line + "XDG_AFTER_DIR=\"/after\"\n",
-         updater_testing::dir_query_program, {"AFTER"}},
+        {"one long line, queried",
+         long_line + "XDG_AFTER_DIR=\"/after\"\n",
+         updater_testing::dir_query_program,
+         {"AFTER"}},
         {"many lines", many_lines, updater_testing::updater_program, {"--set", "DESKTOP", "/d"}},
     };
     for (const memory_case& c : cases) {
