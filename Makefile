@@ -4,7 +4,7 @@ PREFIX  ?= /usr/local
 DESTDIR ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build packages check fuzz memcheck demo bench install package update-po clean format tidy
+.PHONY: all build packages check fuzz memcheck demo bench install package update-po clean format format-check tidy
 
 all: build
 
@@ -64,11 +64,17 @@ update-po:
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The fuzz targets are compiled in the fuzz preset alone, so they are checked against it.
+# Fails unless every tracked source is formatted as .clang-format says.
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+# Any finding fails. The fuzz targets are compiled in the fuzz preset alone, so they are
+# checked against it.
+TIDY = xargs -P $$(nproc) -n 4 clang-tidy --quiet --warnings-as-errors='*'
 tidy: build
-	git ls-files '*.cpp' ':!fuzz/' | xargs clang-tidy -p build/$(PRESET) --quiet
+	git ls-files '*.cpp' ':!fuzz/' | $(TIDY) -p build/$(PRESET)
 	$(MAKE) build PRESET=fuzz
-	git ls-files 'fuzz/*.cpp' | xargs clang-tidy -p build/fuzz --quiet
+	git ls-files 'fuzz/*.cpp' | $(TIDY) -p build/fuzz
 
 clean:
 	rm -rf build

@@ -39,6 +39,12 @@ if(BRINDLE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# What every program's own code is compiled with: no exceptions and no run-time type
+# information. Program targets and their libraries link it PRIVATE, so tests and benchmarks that
+# link a program library keep the settings their own libraries were built with.
+add_library(brindle_program_settings INTERFACE)
+target_compile_options(brindle_program_settings INTERFACE -fno-exceptions -fno-rtti)
+
 # Programs depend at run time on libc (and their named libraries) only:
 # libstdc++ and libgcc go in statically. Sanitizer runtimes need them shared.
 # -Wl,-O1 has the linker optimise the dynamic hash tables the loader reads at start.
@@ -50,13 +56,14 @@ function(brindle_link_settings target)
   endif()
 endfunction()
 
-# INSTALL_NAME installs the program under another name than its target's file, DESTINATION
-# in another directory than bindir.
+# A program's compile and link settings and its installation. INSTALL_NAME installs the program
+# under another name than its target's file, DESTINATION in another directory than bindir.
 function(brindle_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "INSTALL_NAME;DESTINATION" "")
   if(NOT arg_DESTINATION)
     set(arg_DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
+  target_link_libraries(${target} PRIVATE brindle_program_settings)
   brindle_link_settings(${target})
   if(arg_INSTALL_NAME)
     install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${arg_DESTINATION}

@@ -53,15 +53,6 @@ int compare_magnitudes(checked_integer a, checked_integer b) {
     return (order > 0) - (order < 0);
 }
 
-// A validated number text ends in its digits and then only blanks.
-checked_integer from_number_text(const char* number) {
-    const char* digits = *number == '-' ? number + 1 : number;
-    std::size_t length = std::strlen(digits);
-    while (length != 0 && is_blank(digits[length - 1]))
-        --length;
-    return {number, length};
-}
-
 }  // namespace
 
 checked_integer check_integer_operand(const char* word) {
@@ -103,10 +94,6 @@ int compare_checked_integers(checked_integer a, checked_integer b) {
     if (!b_negative)
         return magnitude_a.digit_count != 0 || magnitude_b.digit_count != 0 ? -1 : 0;
     return compare_magnitudes(magnitude_b, magnitude_a);
-}
-
-int compare_integer_strings(const char* a, const char* b) {
-    return compare_checked_integers(from_number_text(a), from_number_text(b));
 }
 
 char* length_as_decimal(std::uint64_t value, char (&buffer)[length_text_size]) {

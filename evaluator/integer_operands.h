@@ -25,9 +25,6 @@ int compare_checked_integers(checked_integer a, checked_integer b);
 // an operand that is not an integer ends the program with "invalid integer".
 const char* check_integer(const char* word);
 
-// Negative, zero or positive as a is less than, equal to or greater than b; only the sign counts.
-int compare_integer_strings(const char* a, const char* b);
-
 // The decimal digits of value, written at the end of the caller's buffer.
 char* length_as_decimal(std::uint64_t value, char (&buffer)[length_text_size]);
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the packages the build and the tests need are present.
 set -eu
-packages=(g++ clang cmake ninja-build make gettext locales libnss-wrapper libgtest-dev libperl-dev valgrind
-  strace libclang-rt-14-dev
+packages=(g++ clang clang-format clang-tidy cmake ninja-build make gettext locales libnss-wrapper
+  libgtest-dev libperl-dev valgrind strace libclang-rt-14-dev
   desktop-file-utils dpkg-dev groff-base man-db)
 # `make bench` also needs the micro-benchmark library and the timing tools.
 [ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)

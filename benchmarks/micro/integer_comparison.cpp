@@ -20,9 +20,9 @@ void integer_comparison(benchmark::State& state) {
     const std::string a = digits(count, '1'), b = digits(count, '2');
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state) {
-        const char* left = evaluator::check_integer(a.c_str());
-        const char* right = evaluator::check_integer(b.c_str());
-        benchmark::DoNotOptimize(evaluator::compare_integer_strings(left, right));
+        const evaluator::checked_integer left = evaluator::check_integer_operand(a.c_str());
+        const evaluator::checked_integer right = evaluator::check_integer_operand(b.c_str());
+        benchmark::DoNotOptimize(evaluator::compare_checked_integers(left, right));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * count));
 }

@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <regex>
+#include <string_view>
 #include <thread>
 
 #include "bounded_run.h"
@@ -77,6 +80,21 @@ bool is_temporary_name(const std::string& name) {
     return true;
 }
 
+// Set, it replays the kill delays of an earlier run; unset, each run draws its own.
+constexpr const char* seed_variable = "BRINDLE_CRASH_SEED";
+
+unsigned kill_delay_seed() {
+    const char* chosen = std::getenv(seed_variable);
+    if (chosen == nullptr || *chosen == '\0')
+        return std::random_device()();
+    unsigned seed = 0;
+    const std::string_view text(chosen);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size())
+        << seed_variable << " is not a seed: " << text;
+    return seed;
+}
+
 TEST(CrashSafety, RunKilledAtAnyMomentLeavesTheOldListOrTheNew) {
     sandbox_home sandbox;
     // A long list, so that writing it takes a good share of a run.
@@ -102,9 +120,9 @@ TEST(CrashSafety, RunKilledAtAnyMomentLeavesTheOldListOrTheNew) {
                      timed_runs;
     ASSERT_EQ(testing_support::read_file(sandbox.list_path()), list_with("/p/start"));
 
-    std::random_device seed_source;
-    const unsigned seed = seed_source();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = kill_delay_seed();
+    SCOPED_TRACE("seed " + std::to_string(seed) + "; " + seed_variable + "=" +
+                 std::to_string(seed) + " draws the same kill delays again");
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> delay(0, whole_run.count() * 5 / 4);
     // Fewer under the sanitizers, whose runs are many times slower.

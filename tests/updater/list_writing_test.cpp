@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
@@ -160,17 +161,25 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
     auto list = testing_support::read_file(sandbox.list_path());
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->starts_with(header + lines)) << *list;
-    // What follows is one or more complete lines of the runs.
+    // The lock lets each run read what the one before it wrote: every run's line is there, once.
     std::string rest = list->substr(header.size() + lines.size());
-    ASSERT_FALSE(rest.empty());
+    std::vector<std::string> names;
     for (std::size_t start = 0; start < rest.size();) {
         std::size_t end = rest.find('\n', start);
         ASSERT_NE(end, std::string::npos) << "unterminated last line";
         auto parsed = updater::parse_list_line(rest.substr(start, end - start));
         ASSERT_TRUE(parsed) << rest.substr(start, end - start);
         EXPECT_EQ(parsed->path, updater::join_text("/new/", parsed->name.view().substr(3)));
+        names.emplace_back(parsed->name.view());
         start = end + 1;
     }
+    std::vector<std::string> expected_names;
+    expected_names.reserve(20);
+    for (int i = 0; i < 20; ++i)
+        expected_names.push_back("NEW" + std::to_string(i));
+    std::sort(names.begin(), names.end());
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_EQ(names, expected_names) << rest;
     EXPECT_EQ(directory_entries(sandbox.config("")),
               (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
 }

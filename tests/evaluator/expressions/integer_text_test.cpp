@@ -1,4 +1,5 @@
-// Integer texts compared in process, at lengths no command line can carry.
+// Integer operands validated and compared in process as the binary operators do it, at lengths
+// no command line can carry.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@
 namespace {
 
 using evaluator::check_integer;
-using evaluator::compare_integer_strings;
+using evaluator::check_integer_operand;
+using evaluator::compare_checked_integers;
 
 int sign(int value) {
     return (value > 0) - (value < 0);
@@ -27,12 +29,10 @@ struct ordering_case {
 void expect_orderings(const std::vector<ordering_case>& cases) {
     for (const ordering_case& each : cases) {
         SCOPED_TRACE(each.left.substr(0, 40) + " <=> " + each.right.substr(0, 40));
-        EXPECT_EQ(sign(compare_integer_strings(check_integer(each.left.c_str()),
-                                               check_integer(each.right.c_str()))),
-                  each.expected);
-        EXPECT_EQ(sign(compare_integer_strings(check_integer(each.right.c_str()),
-                                               check_integer(each.left.c_str()))),
-                  -each.expected);
+        const evaluator::checked_integer left = check_integer_operand(each.left.c_str());
+        const evaluator::checked_integer right = check_integer_operand(each.right.c_str());
+        EXPECT_EQ(sign(compare_checked_integers(left, right)), each.expected);
+        EXPECT_EQ(sign(compare_checked_integers(right, left)), -each.expected);
     }
 }
 
@@ -94,11 +94,17 @@ TEST(IntegerText, LengthsAsDecimalText) {
     EXPECT_EQ(evaluator::length_as_decimal(UINT64_MAX, buffer), buffer);
 }
 
+// The number text starts at a "-" or after a "+"; the count is of the digits alone.
 TEST(IntegerText, NumberTextIsASuffixOfTheWord) {
     const char* word = "  -42 ";
     EXPECT_EQ(check_integer(word), word + 2);
+    EXPECT_EQ(check_integer_operand(word).number, word + 2);
+    EXPECT_EQ(check_integer_operand(word).digit_count, 2U);
     const char* plus = "\t+42";
     EXPECT_EQ(check_integer(plus), plus + 2);
+    EXPECT_EQ(check_integer_operand(plus).digit_count, 2U);
+    const char* leading_zeros = "+0007\t";
+    EXPECT_EQ(check_integer_operand(leading_zeros).digit_count, 4U);
 }
 
 }  // namespace
