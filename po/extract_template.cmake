@@ -4,7 +4,7 @@
 #         -P extract_template.cmake
 # brindle: the message texts marked in the sources of test.
 # xdg-homeplaces: the directory names of the system defaults file, component by component,
-# which is what the updater asks its catalogue for.
+# which is what the updater asks its catalogue for, and the autostart entry's Name and Comment.
 cmake_minimum_required(VERSION 3.25)
 find_program(XGETTEXT xgettext REQUIRED)
 
@@ -17,11 +17,11 @@ function(run_xgettext)
   endif()
 endfunction()
 
-set(common_options --from-code=UTF-8 --add-comments=TRANSLATORS: --sort-by-file
-  --package-name=brindle -o ${OUTPUT})
+set(common_options --from-code=UTF-8 --add-comments=TRANSLATORS: --package-name=brindle
+  -o ${OUTPUT})
 
 if(DOMAIN STREQUAL "brindle")
-  run_xgettext(${common_options} --language=C++
+  run_xgettext(${common_options} --sort-by-file --language=C++
     --keyword=_ --keyword=N_ --keyword=dcgettext:2 --keyword=syntax_error:1
     --flag=syntax_error:1:c-format
     --files-from=${SOURCES_FILE})
@@ -47,6 +47,8 @@ elseif(DOMAIN STREQUAL "xdg-homeplaces")
   file(WRITE ${marked_file} "${marked}")
   run_xgettext(${common_options} --language=C --keyword=N_ --no-location ${marked_file})
   file(REMOVE ${marked_file})
+  run_xgettext(${common_options} --join-existing --language=Desktop
+    data/xdg-homeplaces-update.desktop.in)
 else()
   message(FATAL_ERROR "unknown text domain '${DOMAIN}'")
 endif()

@@ -3,7 +3,7 @@
 set -eu
 packages=(g++ clang clang-format clang-tidy cmake ninja-build make gettext locales libnss-wrapper
   libgtest-dev libperl-dev valgrind strace libclang-rt-14-dev
-  desktop-file-utils dpkg-dev groff-base man-db)
+  desktop-file-utils dpkg-dev groff-base man-db icu-devtools systemd)
 # `make bench` also needs the micro-benchmark library and the timing tools.
 [ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)
 

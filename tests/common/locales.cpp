@@ -38,7 +38,8 @@ std::string locale_path() {
 void build_locale(const std::string& name, const std::string& input, const std::string& charmap) {
     std::filesystem::create_directories(locale_path());
     std::string target = locale_path() + "/" + name;
-    int lock = open((locale_path() + "/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    // One lock per locale, so that tests running at once build different locales in parallel.
+    int lock = open((target + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     ASSERT_GE(lock, 0);
     flock(lock, LOCK_EX);
     if (!is_directory(target)) {

@@ -46,9 +46,13 @@ TEST(InstalledFiles, CataloguesOfEveryRequiredLanguageAreInPlace) {
         return staged(catalogue_dir + "/" + language + "/LC_MESSAGES/" + domain + ".mo");
     };
     for (const char* language :
-         {"de", "fr", "es", "it", "pt_BR", "nl", "pl", "ru", "uk", "ja", "zh_CN", "ko"})
+         {"ar", "bg", "ca", "cs", "da", "de", "el", "es",    "et",    "eu",
+          "fa", "fi", "fr", "gl", "he", "hr", "hu", "id",    "it",    "ja",
+          "ko", "lt", "lv", "nb", "nl", "pl", "pt", "pt_BR", "ro",    "ru",
+          "sk", "sl", "sr", "sv", "th", "tr", "uk", "vi",    "zh_CN", "zh_TW"})
         EXPECT_TRUE(testing_support::exists(catalogue(language, "xdg-homeplaces"))) << language;
-    for (const char* language : {"de", "fr", "ja"})
+    for (const char* language :
+         {"de", "es", "fr", "it", "ja", "ko", "nl", "pl", "pt_BR", "ru", "uk", "zh_CN"})
         EXPECT_TRUE(testing_support::exists(catalogue(language, "brindle"))) << language;
 }
 
