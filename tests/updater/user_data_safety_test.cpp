@@ -354,6 +354,10 @@ TEST(DummyOutput, TargetThatIsNoRegularFileIsWrittenIntoNotReplaced) {
     std::string read_back;
     std::thread reader([&] { read_back = read_file(fifo).value_or("(unreadable)"); });
     result = run_bounded(sandbox, {"--dummy-output", fifo, "--set", "DESKTOP", "/d"});
+    // A run that never opened the FIFO would leave the reader waiting: let it go.
+    int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0)
+        close(unblock);
     reader.join();
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(read_back, expected);
