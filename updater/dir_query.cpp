@@ -18,12 +18,27 @@ std::string queried_directory(std::string_view name) {
     return absolute_form(found->path);
 }
 
+namespace {
+
+const char* const dir_query_usage = "Usage: xdg-homeplaces-dir NAME\n";
+
+// No list name begins with '-', so these two words can never be a name asked for.
+std::string answer_for(std::string_view argument) {
+    if (argument == "--help")
+        return dir_query_usage;
+    if (argument == "--version")
+        return "xdg-homeplaces-dir (brindle) " BRINDLE_VERSION "\n";
+    return queried_directory(argument) + "\n";
+}
+
+}  // namespace
+
 int run_dir_query(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("Usage: xdg-homeplaces-dir NAME\n", stderr);
+        std::fputs(dir_query_usage, stderr);
         return 2;
     }
-    std::string line = queried_directory(argv[1]) + "\n";
+    std::string line = answer_for(argv[1]);
     bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
     if (std::fclose(stdout) != 0 || !written) {
         std::perror("xdg-homeplaces-dir: write error");

@@ -103,6 +103,24 @@ TEST_P(InstalledLogin, DirectoryQueryPrintsTheTranslatedPathOrTheHome) {
     EXPECT_EQ(unknown.out, account.home + "\n");
 }
 
+// No XDG_CONFIG_DIRS: the install is found under its own prefix, whatever that is, defaults
+// and catalogues alike.
+TEST(InstalledDefaults, ALoginWithoutConfigDirsFindsTheInstallsOwnDefaults) {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
+    const login_case& c = login_cases.front();
+    testing_support::build_locale(c.locale, c.source, "UTF-8");
+    installed_account account(c.locale);
+    account.config_dirs_variable = false;
+    auto login = account.run_installed(bin_dir + "/xdg-homeplaces-update", {});
+    if (login.exit_status == no_namespace_status)
+        GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_EQ(login.exit_status, 0) << login.err;
+    EXPECT_EQ(login.out + login.err, "");
+    for (const std::string& name : c.names)
+        EXPECT_TRUE(testing_support::is_directory(account.home + "/" + name)) << name;
+    EXPECT_EQ(testing_support::read_file(account.config("homeplaces.locale")), c.language);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, InstalledLogin, testing::ValuesIn(login_cases),
                          [](const auto& info) { return std::string(info.param.source); });
 
