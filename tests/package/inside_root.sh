@@ -25,7 +25,7 @@ verify=$(systemd-analyze verify /usr/lib/systemd/user/xdg-homeplaces-update.serv
 [ -z "$verify" ] || fail "systemd-analyze verify: $verify"
 echo "systemd-analyze verify: silent"
 
-step "a new user logs in under de_DE.UTF-8: a user manager starts graphical-session-pre.target"
+step "a new user logs in under de_DE.UTF-8: a user manager starts a session's target"
 localedef -i de_DE -f UTF-8 de_DE.UTF-8
 useradd --create-home --shell /bin/bash neu
 uid=$(id -u neu)
@@ -37,6 +37,13 @@ as_neu() {
   runuser -u neu -- env -i HOME=/home/neu LANG=de_DE.UTF-8 XDG_RUNTIME_DIR="$runtime" \
     PATH=/usr/bin:/bin "$@"
 }
+# A desktop session's target, as desktops write theirs: it needs the early session services.
+cat >/etc/systemd/user/test-session.target <<'UNIT'
+[Unit]
+Description=A desktop session, as the test imitates one
+Requires=graphical-session-pre.target
+After=graphical-session-pre.target
+UNIT
 # What a login's session manager does for the user manager, done by hand: systemd counts as
 # running (this root has no PID 1 of its own), and the manager gets cgroups of its own to
 # manage, delegated to the user, in each hierarchy the kernel offers. They are removed at the end.
@@ -82,15 +89,20 @@ echo "user manager: $(as_neu systemctl --user is-system-running || true)"
 [ ! -e "$home/.config/homeplaces.dirs" ] || fail "the list exists before the session"
 # A session manager hands the session's environment to the user manager, then starts the target.
 as_neu systemctl --user set-environment LANG=de_DE.UTF-8
-as_neu systemctl --user start graphical-session-pre.target
-# The target stops again when nothing needs it (StopWhenUnneeded), and the unit, part of it,
-# with it; what shows that it ran is its program's exit.
+as_neu systemctl --user start test-session.target
 show() { as_neu systemctl --user show -P "$1" xdg-homeplaces-update.service; }
-ran=$(show ExecMainExitTimestampMonotonic)
-echo "xdg-homeplaces-update.service after graphical-session-pre.target: ran and exited at" \
-  "${ran}us with status $(show ExecMainStatus), result $(show Result), now $(show ActiveState)"
-[ "$ran" != 0 ] && [ "$(show ExecMainStatus)" = 0 ] && [ "$(show Result)" = success ] ||
-  { cat /tmp/user-manager.log; fail "the unit did not run"; }
+echo "xdg-homeplaces-update.service in the session: $(show ActiveState), exit status" \
+  "$(show ExecMainStatus), result $(show Result)"
+[ "$(show ActiveState)" = active ] && [ "$(show ExecMainStatus)" = 0 ] &&
+  [ "$(show Result)" = success ] || fail "the unit did not run"
+first_run=$(show ExecMainStartTimestampMonotonic)
+# The unit is part of graphical-session-pre.target: the session's end stops it, and the next
+# session runs it again.
+as_neu systemctl --user stop test-session.target
+echo "after the session: $(show ActiveState)"
+as_neu systemctl --user start test-session.target
+[ "$(show ExecMainStartTimestampMonotonic)" != "$first_run" ] || fail "the next session did not run it"
+echo "the next session ran it again: $(show ActiveState), exit status $(show ExecMainStatus)"
 as_neu systemctl --user exit || true
 wait "$manager" || true
 
@@ -122,8 +134,9 @@ echo "scripthost: $printed"
 step "each package removed, then purged, leaves nothing of it"
 for p in "${packages[@]}"; do
   apt-get remove -y -q "$p" >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "remove $p"; }
-  echo "$p removed: $(dpkg-query -W -f='${Status}' "$p")"
-  apt-get purge -y -q "$p" >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "purge $p"; }
+  echo "$p removed: $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || echo 'gone, no conffiles kept')"
+  # apt no longer knows a local package once removed, so dpkg purges what is left of it.
+  dpkg --purge "$p" >/tmp/dpkg.log 2>&1 || { cat /tmp/dpkg.log; fail "purge $p"; }
   left=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ -z "$left" ] || [ "$left" = "unknown ok not-installed" ] || fail "$p is still $left"
   while IFS= read -r path; do
