@@ -4,7 +4,7 @@
 # them with lintian; Debian's tools written in Perl run on the scripthost of BUILD_DIR.
 #   tools/build-package.sh BUILD_DIR OUTPUT_DIR
 # DEB_BUILD_OPTIONS passes through (nocheck skips the test suite). The .debs, the .changes and
-# lintian's report (lintian.txt) end up in OUTPUT_DIR.
+# lintian's report (lintian.txt) end up in OUTPUT_DIR; a lintian error or warning fails the run.
 set -eu
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "$1" && pwd)
@@ -27,8 +27,13 @@ fi
 
 (cd "$tree" && "${under_scripthost[@]}" dpkg-buildpackage -us -uc -b)
 changes=$(ls "$output"/brindle_"$version"_*.changes)
-# lintian's exit status counts its informational tags as well; the report is judged by the caller.
-"${under_scripthost[@]}" lintian --pedantic --info --display-experimental "$changes" \
-  >"$output/lintian.txt" 2>&1 || true
+# lintian reads the packages as the unprivileged user, as it asks, when that user can; it
+# fails on any error or warning, and shows every tag down to the pedantic ones.
+as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent)
+"${as_user[@]}" test -r "$changes" -a -r "$(dirname "$changes")" || as_user=()
+status=0
+"${under_scripthost[@]}" "${as_user[@]}" lintian --pedantic --info --display-experimental \
+  --fail-on error,warning "$changes" >"$output/lintian.txt" 2>&1 || status=$?
 cat "$output/lintian.txt"
 rm -rf "$tree"
+[ "$status" -eq 0 ] || { echo "lintian found errors or warnings (status $status)" >&2; exit 1; }
