@@ -4,7 +4,8 @@ PREFIX  ?= /usr/local
 DESTDIR ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build packages check fuzz memcheck demo bench install package update-po clean format format-check tidy
+.PHONY: all build packages check fuzz memcheck demo bench install uninstall package package-test \
+	update-po clean format format-check tidy
 
 all: build
 
@@ -45,16 +46,27 @@ bench:
 	bash benchmarks/run.sh build/release build/bench
 
 # The prefix is a configure setting: GNUInstallDirs derives sysconfdir from it (/etc for /usr).
+# What was installed is kept in build/installed-files.txt, for uninstall; the tests' own
+# installs into a DESTDIR leave that list alone.
 install:
 	cmake --preset $(PRESET) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build --preset $(PRESET)
 	DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET)
+	sed 's|^|$(DESTDIR)|' build/$(PRESET)/install_manifest.txt >build/installed-files.txt
 
-# build/package/brindle_<version>_<arch>.deb
+# Removes exactly the files the last `make install` installed.
+uninstall:
+	cmake -DMANIFEST=build/installed-files.txt -P cmake/Uninstall.cmake
+
+# build/package/: the three .debs (and their debug symbols) with dpkg-buildpackage, lintian's
+# report in lintian.txt. Debian's Perl tools run on the scripthost just built.
 package: packages
-	cmake --preset package
-	cmake --build --preset package
-	cpack --preset package
+	$(MAKE) build PRESET=release
+	bash tools/build-package.sh build/release build/package
+
+# Never part of check: it downloads a base system for a fresh root.
+package-test: package
+	bash tests/package/fresh_root_test.sh build/release build/package build/package-test
 
 # Fresh templates from the sources, merged into every translation.
 update-po:

@@ -6,19 +6,21 @@ option(BRINDLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 # stop a packager's build.
 option(BRINDLE_WERROR "Treat compiler warnings as errors" OFF)
 
-# Where message catalogues live; distributions that install elsewhere set this.
-set(BRINDLE_LOCALE_DIR "/usr/share/locale" CACHE STRING "Message catalogue base directory")
+# Where the catalogues are installed is where the programs look for them.
+set(BRINDLE_LOCALE_DIR "${CMAKE_INSTALL_FULL_LOCALEDIR}")
+# The system directory the defaults are installed in; the updater reads it after /etc/xdg.
+set(BRINDLE_SYSCONF_XDG_DIR "${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg")
 
-# A distribution may already have other files at /usr/bin/test and /usr/bin/[: its package
-# then installs these two apart, in a directory users put first in PATH, with their manual
-# pages in section 1brindle. `make install` keeps everything in bindir.
-option(BRINDLE_TEST_IN_LIBEXEC "Install test and [ in <libexecdir>/brindle" OFF)
-if(BRINDLE_TEST_IN_LIBEXEC)
-  set(BRINDLE_TEST_INSTALL_DIR "${CMAKE_INSTALL_LIBEXECDIR}/brindle")
-  set(BRINDLE_TEST_MAN_SECTION "1brindle")
-else()
+# test and [ stay apart, in a directory users put first in PATH, with their manual page in
+# section 1brindle, so that an install never replaces a system's own test. A system that wants
+# them as its utilities puts them in bindir.
+option(BRINDLE_TEST_IN_BINDIR "Install test and [ in <bindir> instead of <libexecdir>/brindle" OFF)
+if(BRINDLE_TEST_IN_BINDIR)
   set(BRINDLE_TEST_INSTALL_DIR "${CMAKE_INSTALL_BINDIR}")
   set(BRINDLE_TEST_MAN_SECTION "1")
+else()
+  set(BRINDLE_TEST_INSTALL_DIR "${CMAKE_INSTALL_LIBEXECDIR}/brindle")
+  set(BRINDLE_TEST_MAN_SECTION "1brindle")
 endif()
 
 # Built-in directory of charset.alias: the platform's library directory for the target.

@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
-# Makes sure the packages the build and the tests need are present.
+# Makes sure the packages the build and the tests need are present. The build's own list is
+# debian/control's Build-Depends; added here are only the tools of `make check` and `make
+# package` that the package's build does not run.
 set -eu
-packages=(g++ clang clang-format clang-tidy cmake ninja-build make gettext locales libnss-wrapper
-  libgtest-dev libperl-dev valgrind strace libclang-rt-14-dev
-  desktop-file-utils dpkg-dev groff-base man-db icu-devtools systemd)
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The Build-Depends field, one package a line: the first of alternatives, without versions,
+# architectures or build profiles; debhelper-compat is provided by debhelper.
+build_depends() {
+  sed -n '/^Build-Depends:/,/^[^ ]/{/^Build-Depends:/s/^Build-Depends://p;/^ /p}' \
+    "$here/../debian/control" | tr ',' '\n' | sed 's/|.*//; s/([^)]*)//g; s/\[[^]]*\]//g; s/<[^>]*>//g' |
+    tr -d ' \t' | sed '/^$/d; s/^debhelper-compat$/debhelper/'
+}
+mapfile -t packages < <(build_depends)
+# clang and its runtime for the fuzz targets, valgrind for memcheck, make for this Makefile,
+# dpkg-dev and lintian for building and checking the packages, mmdebstrap for package-test,
+# clang-format and clang-tidy for the style checks of CI.
+packages+=(make clang libclang-rt-14-dev valgrind dpkg-dev lintian mmdebstrap clang-format
+  clang-tidy)
 # `make bench` also needs the micro-benchmark library and the timing tools.
 [ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)
+# The README's list: tools/ensure-packages.sh --list
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -23,6 +23,8 @@ bool is_shell_name(std::string_view name) {
 const char* const usage_line =
     "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]";
 
+const char* const version_line = "xdg-homeplaces-update (brindle) " BRINDLE_VERSION;
+
 command_line parse_command_line(std::span<char* const> arguments) {
     command_line result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -30,6 +32,10 @@ command_line parse_command_line(std::span<char* const> arguments) {
         std::size_t left = arguments.size() - i - 1;
         if (argument == "--help") {
             result.outcome = command_outcome::help;
+            return result;
+        }
+        if (argument == "--version") {
+            result.outcome = command_outcome::version;
             return result;
         }
         if (argument == "--force") {

@@ -25,6 +25,14 @@ const std::optional<std::string>& resolve_home(run_state& run) {
     return run.home_dir;
 }
 
+// A build for another prefix also reads its own system directory, after the usual one.
+text_list default_system_dirs() {
+    text_list dirs = {"/etc/xdg"};
+    if (std::string_view(BRINDLE_SYSCONF_XDG_DIR) != "/etc/xdg")
+        dirs.emplace_back(BRINDLE_SYSCONF_XDG_DIR);
+    return dirs;
+}
+
 bool is_regular_file(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -69,7 +77,8 @@ text_list config_search(run_state& run, std::string_view file_name) {
     if (is_regular_file(per_user))
         found.push_back(std::move(per_user));
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-    for (const std::string& dir : split_colon_list(dirs != nullptr ? dirs : "/etc/xdg")) {
+    for (const std::string& dir :
+         dirs != nullptr ? split_colon_list(dirs) : default_system_dirs()) {
         std::string candidate = join_text(dir, "/", file_name);
         if (is_regular_file(candidate))
             found.push_back(std::move(candidate));

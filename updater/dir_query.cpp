@@ -49,18 +49,36 @@ std::optional<std::string> queried_directory(run_state& run, std::string_view na
     return absolute_form(home_directory(run), *found);
 }
 
+namespace {
+
+const char* const dir_query_usage = "Usage: xdg-homeplaces-dir NAME\n";
+
+// No list name begins with '-', so these two words can never be a name asked for.
+// None, reported, when the list cannot be read.
+std::optional<std::string> answer_for(run_state& run, std::string_view argument) {
+    if (argument == "--help")
+        return dir_query_usage;
+    if (argument == "--version")
+        return "xdg-homeplaces-dir (brindle) " BRINDLE_VERSION "\n";
+    std::optional<std::string> directory = queried_directory(run, argument);
+    if (directory)
+        *directory += '\n';
+    return directory;
+}
+
+}  // namespace
+
 int run_dir_query(int argc, char** argv) {
     end_runs_on_refused_memory();
     if (argc != 2) {
-        std::fputs("Usage: xdg-homeplaces-dir NAME\n", stderr);
+        std::fputs(dir_query_usage, stderr);
         return 2;
     }
     run_state run;
-    std::optional<std::string> directory = queried_directory(run, argv[1]);
-    if (!directory)
+    std::optional<std::string> line = answer_for(run, argv[1]);
+    if (!line)
         return 1;
-    std::string line = *directory + "\n";
-    bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    bool written = std::fwrite(line->data(), 1, line->size(), stdout) == line->size();
     if (std::fclose(stdout) != 0 || !written) {
         std::perror("xdg-homeplaces-dir: write error");
         return 1;

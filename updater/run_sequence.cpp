@@ -106,6 +106,9 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
         case command_outcome::help:
             std::printf("%s\n", usage_line);
             std::exit(0);
+        case command_outcome::version:
+            std::printf("%s\n", version_line);
+            std::exit(0);
         case command_outcome::invalid_argument:
             std::printf("Invalid argument %s\n", options.offending.c_str());
             std::exit(1);

@@ -29,7 +29,10 @@ TEST(InstalledFiles, SystemFilesManualPagesAndCopyrightAreInPlace) {
         xdg_config_dir + "/homeplaces.defaults",
         xdg_config_dir + "/homeplaces.conf",
         xdg_config_dir + "/autostart/xdg-homeplaces-update.desktop",
-        doc_dir + "/copyright",
+        doc_dir + "/LICENSE",
+        user_unit_dir + "/xdg-homeplaces-update.service",
+        completions_dir + "/xdg-homeplaces-update",
+        completions_dir + "/xdg-homeplaces-dir",
         man_dir + "/man1/test." + test_man_section,
         man_dir + "/man1/[." + test_man_section,
     };
@@ -83,6 +86,8 @@ TEST(InstalledFiles, ProgramsRunFromTheStage) {
     };
     const std::vector<run_case> cases = {
         {bin_dir + "/xdg-homeplaces-update", {"--help"}, "", 0},
+        {bin_dir + "/xdg-homeplaces-update", {"--version"}, "", 0},
+        {bin_dir + "/xdg-homeplaces-dir", {"--version"}, "", 0},
         {bin_dir + "/xdg-homeplaces-dir", {}, "", 2},
         {bin_dir + "/scripthost", {"-e", "exit 7"}, "", 7},
         {test_dir + "/test", {"abc", "=", "abc"}, "test", 0},

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "common/locales.h"
 #include "common/sandbox.h"
 #include "installed_system.h"
@@ -191,6 +194,27 @@ TEST_P(InstalledLogin, DirectoryQueryPrintsTheTranslatedPathOrTheHome) {
     auto unknown = account.run_installed(query, {"SCREENSHOTS"});
     EXPECT_EQ(unknown.exit_status, 0);
     EXPECT_EQ(unknown.out, account.home + "\n");
+}
+
+// No XDG_CONFIG_DIRS: the install is found under its own prefix, whatever that is, defaults
+// and catalogues alike.
+TEST(InstalledDefaults, ALoginWithoutConfigDirsFindsTheInstallsOwnDefaults) {
+    SKIP_UNLESS_MOUNTS_ALLOWED();
+    const login_case& c = *std::find_if(
+        login_cases.begin(), login_cases.end(),
+        [](const login_case& row) { return row.source == std::string_view("de_DE"); });
+    const std::string locale = std::string(c.source) + ".UTF-8";
+    testing_support::build_locale(locale, c.source, "UTF-8");
+    installed_account account(locale);
+    account.config_dirs_variable = false;
+    auto login = account.run_installed(bin_dir + "/xdg-homeplaces-update", {});
+    if (login.exit_status == no_namespace_status)
+        GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_EQ(login.exit_status, 0) << login.err;
+    EXPECT_EQ(login.out + login.err, "");
+    for (const std::string& name : c.names)
+        EXPECT_TRUE(testing_support::is_directory(account.home + "/" + name)) << name;
+    EXPECT_EQ(testing_support::read_file(account.config("homeplaces.locale")), c.source);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InstalledLogin, testing::ValuesIn(login_cases),

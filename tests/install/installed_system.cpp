@@ -4,9 +4,31 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "common/sandbox.h"
 #include "common/sanitizers.h"
 
 namespace installed_testing {
+
+namespace {
+
+struct bind_mount {
+    std::string source;
+    std::string target;
+};
+
+// A directory the install makes may not exist on this machine (the default prefix's catalogue
+// directory, say): the staged copy of its deepest existing ancestor is bound instead.
+bind_mount staged_over_installed(std::string installed_dir) {
+    while (installed_dir.size() > 1 && !testing_support::is_directory(installed_dir)) {
+        std::size_t slash = installed_dir.rfind('/');
+        installed_dir.resize(slash == 0 ? 1 : slash);
+    }
+    return {staged(installed_dir), installed_dir};
+}
+
+}  // namespace
 
 installed_account::installed_account(const std::string& locale_name) {
     locale = locale_name;
@@ -21,14 +43,27 @@ testing_support::run_result installed_account::run_installed(
     request.arguments = arguments;
     if (!argv0.empty())
         request.argv0 = argv0;
-    const std::string source = staged(catalogue_dir);
-    request.in_child = [source] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(source.c_str(), catalogue_dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            _exit(no_namespace_status);
-    };
+    std::vector<bind_mount> mounts = {staged_over_installed(catalogue_dir)};
     request.environment = environment();
+    if (!config_dirs_variable) {
+        std::erase_if(request.environment, [](const std::string& entry) {
+            return entry.starts_with("XDG_CONFIG_DIRS=");
+        });
+        // Whatever this machine has in /etc/xdg stays out of a run of another prefix's install.
+        if (xdg_config_dir != "/etc/xdg" && testing_support::is_directory("/etc/xdg")) {
+            testing_support::make_directories(dir / "empty");
+            mounts.push_back({dir / "empty", "/etc/xdg"});
+        }
+        mounts.push_back(staged_over_installed(xdg_config_dir));
+    }
+    request.in_child = [mounts] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(no_namespace_status);
+        for (const bind_mount& m : mounts)
+            if (mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                _exit(no_namespace_status);
+    };
     // libperl does not free everything at exit, which the leak checker would count against it.
     if (testing_support::sanitized_build && installed_program.ends_with("/scripthost"))
         request.environment.emplace_back("LSAN_OPTIONS=detect_leaks=0");

@@ -2,7 +2,7 @@
 // The build tree as installed into a DESTDIR, and accounts that log in on it: the staged
 // catalogue directory is bind-mounted where the programs look for it, inside a private mount
 // namespace of the child alone, and the staged system configuration directory is named in
-// XDG_CONFIG_DIRS.
+// XDG_CONFIG_DIRS, or, for an account without that variable, bind-mounted where it installs.
 
 #include <string>
 #include <vector>
@@ -24,6 +24,8 @@ inline const std::string test_dir = INSTALLED_TEST_DIR;
 inline const std::string xdg_config_dir = INSTALLED_XDG_CONFIG_DIR;
 inline const std::string man_dir = INSTALLED_MAN_DIR;
 inline const std::string doc_dir = INSTALLED_DOC_DIR;
+inline const std::string user_unit_dir = INSTALLED_USER_UNIT_DIR;
+inline const std::string completions_dir = INSTALLED_COMPLETIONS_DIR;
 inline const std::string catalogue_dir = updater_testing::built_in_catalogue_dir;
 inline const std::string test_man_section = TEST_MAN_SECTION;
 
@@ -37,6 +39,9 @@ inline constexpr int no_namespace_status = 125;
 
 struct installed_account : updater_testing::sandbox_home {
     explicit installed_account(const std::string& locale_name);
+
+    // Without XDG_CONFIG_DIRS the installed programs search the built-in system directories.
+    bool config_dirs_variable = true;
 
     // Runs an installed program (a path as installed, such as bin_dir + "/test").
     testing_support::run_result run_installed(const std::string& installed_program,

@@ -11,6 +11,7 @@ using updater_testing::sandbox_home;
 
 const std::string usage =
     "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]\n";
+const std::string version = "xdg-homeplaces-update (brindle) " PROJECT_VERSION "\n";
 
 TEST(CommandLine, StoppingArgumentsAndTheirOutput) {
     struct row {
@@ -21,6 +22,10 @@ TEST(CommandLine, StoppingArgumentsAndTheirOutput) {
         {{"--help"}, 0, usage},
         {{"--force", "--help", "--bogus"}, 0, usage},
         {{"--bogus", "--help"}, 1, "Invalid argument --bogus\n"},
+        {{"--version"}, 0, version},
+        {{"--force", "--version", "--help"}, 0, version},
+        {{"--bogus", "--version"}, 1, "Invalid argument --bogus\n"},
+        {{"--set", "--version", "/x"}, 1, "Invalid argument --version\n"},
         {{"-h"}, 1, "Invalid argument -h\n"},
         {{"--force=yes"}, 1, "Invalid argument --force=yes\n"},
         {{"--dummy-output"}, 1, "Invalid argument --dummy-output\n"},

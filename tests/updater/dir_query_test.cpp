@@ -79,6 +79,27 @@ TEST(DirQuery, AnythingButOneNameGetsTheUsageLine) {
     }
 }
 
+// No list name can begin with '-', so these two words answer for the program instead.
+TEST(DirQuery, HelpAndVersionAnswerOnStandardOutput) {
+    sandbox_home sandbox;
+    sandbox.program = updater_testing::dir_query_program;
+    sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
+    struct row {
+        const char* argument;
+        std::string out;
+    } rows[] = {
+        {"--help", "Usage: xdg-homeplaces-dir NAME\n"},
+        {"--version", "xdg-homeplaces-dir (brindle) " PROJECT_VERSION "\n"},
+        {"-h", sandbox.home + "\n"},
+    };
+    for (const row& r : rows) {
+        auto result = sandbox.run({r.argument});
+        EXPECT_EQ(result.exit_status, 0) << r.argument;
+        EXPECT_EQ(result.out, r.out) << r.argument;
+        EXPECT_EQ(result.err, "") << r.argument;
+    }
+}
+
 TEST(DirQuery, WritesNothingEvenWithDefaultsAndNoList) {
     sandbox_home sandbox;
     sandbox.program = updater_testing::dir_query_program;

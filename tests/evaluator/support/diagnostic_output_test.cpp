@@ -33,6 +33,16 @@ extern "C" int vasprintf(char** result, const char* format, va_list arguments) n
     return next(result, format, arguments);
 }
 
+// A build with _FORTIFY_SOURCE (a distribution's) calls the checking variant instead.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the C library's name
+extern "C" int __vasprintf_chk(char** result, int flag, const char* format,
+                               va_list arguments) noexcept {
+    using formatter = int (*)(char**, int, const char*, va_list);
+    static const auto next = reinterpret_cast<formatter>(dlsym(RTLD_NEXT, "__vasprintf_chk"));
+    ++general_formatter_calls;
+    return next(result, flag, format, arguments);
+}
+
 namespace {
 
 using support_tests::run_driver;

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the Debian packages (without their test suite, which this run is part of) and checks
+# what each holds with dpkg-deb, and that lintian has no error and no warning. Needs root for
+# the private mount namespace that puts scripthost at /usr/bin/perl; skips (77) without it.
+#   package_build_test.sh BUILD_DIR WORK_DIR VERSION
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+build_dir=$1
+work=$2
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: root is needed to run Debian's tools on scripthost in a private mount namespace"
+  exit 77
+fi
+DEB_BUILD_OPTIONS=nocheck bash "$here/../../tools/build-package.sh" "$build_dir" "$work" \
+  >"$work.log" 2>&1 || { cat "$work.log"; echo "FAIL: the package build"; exit 1; }
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+deb() { ls "$work/$1"_*.deb 2>/dev/null; }
+
+for p in xdg-homeplaces brindle-test scripthost; do
+  [ -n "$(deb "$p")" ] || fail "no $p package"
+  [ -n "$(deb "$p-dbgsym")" ] || fail "no debug-symbol package of $p"
+done
+[ "$failures" -eq 0 ] || exit 1
+
+# holds PACKAGE PATH...: each path is in the package.
+holds() {
+  local p=$1 contents
+  shift
+  contents=$(dpkg-deb -c "$(deb "$p")" | sed 's/.* \.\//\//; s/ -> .*//')
+  for path in "$@"; do
+    grep -qxF "$path" <<<"$contents" || fail "$p lacks $path"
+  done
+}
+holds xdg-homeplaces /usr/bin/xdg-homeplaces-update /usr/bin/xdg-homeplaces-dir \
+  /etc/xdg/homeplaces.defaults /etc/xdg/homeplaces.conf \
+  /etc/xdg/autostart/xdg-homeplaces-update.desktop \
+  /usr/lib/systemd/user/xdg-homeplaces-update.service \
+  /usr/share/bash-completion/completions/xdg-homeplaces-update \
+  /usr/share/bash-completion/completions/xdg-homeplaces-dir \
+  /usr/share/locale/de/LC_MESSAGES/xdg-homeplaces.mo \
+  /usr/share/man/man1/xdg-homeplaces-update.1.gz /usr/share/man/man5/homeplaces.dirs.5.gz \
+  /usr/share/doc/xdg-homeplaces/copyright
+holds brindle-test /usr/libexec/brindle/test '/usr/libexec/brindle/[' \
+  /usr/share/locale/de/LC_MESSAGES/brindle.mo /usr/share/man/man1/test.1brindle.gz \
+  '/usr/share/man/man1/[.1brindle.gz' /usr/share/doc/brindle-test/copyright
+holds scripthost /usr/bin/scripthost /usr/share/man/man1/scripthost.1.gz \
+  /usr/share/doc/scripthost/copyright
+
+# Nothing of one package in another: test is not in /usr/bin, scripthost brings no autostart.
+dpkg-deb -c "$(deb brindle-test)" | grep -q ' \./usr/bin/' && fail "brindle-test installs into /usr/bin"
+dpkg-deb -c "$(deb scripthost)" | grep -q 'xdg' && fail "scripthost holds a file of the updater"
+dpkg-deb -c "$(deb brindle-test)" | grep -q 'xdg' && fail "brindle-test holds a file of the updater"
+
+[ "$(dpkg-deb -f "$(deb xdg-homeplaces)" Version)" = "$3" ] || fail "the version is not $3"
+conffiles=$(dpkg-deb --ctrl-tarfile "$(deb xdg-homeplaces)" | tar -xOf - ./conffiles | sort)
+[ "$conffiles" = "$(printf '%s\n' /etc/xdg/autostart/xdg-homeplaces-update.desktop \
+  /etc/xdg/homeplaces.conf /etc/xdg/homeplaces.defaults)" ] || fail "conffiles: $conffiles"
+postinst=$(dpkg-deb --ctrl-tarfile "$(deb xdg-homeplaces)" | tar -xOf - ./postinst)
+grep -q "deb-systemd-helper --user enable 'xdg-homeplaces-update.service'" <<<"$postinst" ||
+  fail "the user unit is not enabled on installation"
+dpkg-deb -f "$(deb scripthost)" Depends | grep -q 'libperl5' || fail "scripthost does not depend on libperl"
+
+# The programs: stripped, with the distribution's stack protector and fortified functions
+# (scripthost's one function has no local buffer, so nothing of it needs the protector).
+unpacked="$work/unpacked"
+rm -rf "$unpacked"
+for p in xdg-homeplaces brindle-test scripthost; do dpkg-deb -x "$(deb "$p")" "$unpacked"; done
+for program in usr/bin/xdg-homeplaces-update usr/bin/xdg-homeplaces-dir usr/libexec/brindle/test \
+    usr/bin/scripthost; do
+  readelf -S "$unpacked/$program" | grep -qE '\.symtab|\.debug_info' && fail "$program is not stripped"
+done
+for program in usr/bin/xdg-homeplaces-update usr/bin/xdg-homeplaces-dir usr/libexec/brindle/test; do
+  readelf --dyn-syms -W "$unpacked/$program" | grep -q '__stack_chk_fail' ||
+    fail "$program has no stack protector"
+done
+readelf --dyn-syms -W "$unpacked/usr/bin/xdg-homeplaces-update" | grep -qE '__[a-z]+_chk@' ||
+  fail "xdg-homeplaces-update calls no fortified function"
+rm -rf "$unpacked"
+
+if grep -E '^[EW]: ' "$work/lintian.txt"; then
+  fail "lintian has errors or warnings (above)"
+fi
+[ "$failures" -eq 0 ] && echo "three packages, as they should be; lintian: $(grep -cE '^[A-Z]: ' "$work/lintian.txt") tags"
+exit $((failures > 0))
