@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Drives CMake; all real build logic lives in CMakeLists.txt and CMakePresets.json.
 PRESET  ?= release
 PREFIX  ?= /usr/local

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmarks of `make bench`: instruction counts (callgrind) and best-of-N wall times of the
 # three programs, each beside a yardstick measured in the same run, the costs that grow with the
 # input, and the micro-benchmarks. Prints one table and writes the same figures as JSON.

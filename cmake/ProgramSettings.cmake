@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Build settings shared by the three programs.
 
 option(BRINDLE_BUILD_TESTS "Build the test suite" ON)

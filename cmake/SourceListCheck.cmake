@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Source lists are explicit, so a new file that no list names would silently go unbuilt (or its
 # tests unrun). In a git checkout, every C++ source of the programs, their tests and benchmarks
 # that git tracks or would track must be named in the CMakeLists.txt nearest to it, or the

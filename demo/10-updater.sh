@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # xdg-homeplaces-update for a throwaway user: its own home (through nss_wrapper, so the real
 # home is never touched) and system defaults from a temporary configuration directory.
 set -eu

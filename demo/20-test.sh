@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A few `test` expressions with their exit statuses, and one diagnostic.
 set -u
 program="$1/bin/test"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripthost: a short Perl script, an XS module and an END block, then the exit status.
 set -u
 build=${1:-build/release}

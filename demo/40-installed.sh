@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The build installed into a temporary DESTDIR, then a new account logging in on it under a
 # German locale: the installed system defaults and catalogues give German folder names, and
 # test speaks German. The staged catalogues and system files are bind-mounted where the install

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every program's demo against the given build directory.
 set -eu
 build=$(cd "${1:-build/release}" && pwd)

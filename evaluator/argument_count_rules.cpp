@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "argument_count_rules.h"
 
 #include "binary_operators.h"

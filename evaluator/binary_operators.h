@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // String, integer and file comparisons of two operands.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "evaluation_cursor.h"
 
 #include <libintl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The evaluation cursor over the argument vector, and the evaluator's only two ways to fail.
 

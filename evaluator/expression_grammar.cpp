@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "expression_grammar.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Expressions of any length: "-o" over "-a" chains of terms, "!" runs and parenthesis groups.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ordering of file time stamps, seconds first and nanoseconds for equal seconds.
 

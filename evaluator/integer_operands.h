@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Integer operands validated and compared as decimal text, so no operand can overflow.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `test`: evaluates the conditional expression formed by its operands.
 
 #include "program_entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stack_depth_guard.h"
 
 #include <sys/auxv.h>

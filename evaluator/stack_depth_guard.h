@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How deep parenthesis groups may recurse before the stack could no longer hold the error path.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "unary_operators.h"
 
 #include <sys/stat.h>

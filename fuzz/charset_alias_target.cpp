@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the charset.alias file. Loading it never crashes or leaks, leaves no descriptor
 // open, and the canonical name it gives is the system's own, ASCII or a word of the file of at
 // most 50 bytes; the quotation marks stay the ones the character sets define.

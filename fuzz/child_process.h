@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs code that ends the process in a forked child, so that libFuzzer can drive it input after
 // input: the child's status and output come back, and so does the coverage it gathered.

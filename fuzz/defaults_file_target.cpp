@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as homeplaces.defaults: every line is parsed from a heap block of exactly its own
 // length, so a read past the line is caught; every accepted line gives a name and a value taken
 // from the line itself; and the file reader gives what the lines give, in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `test` over any argument vector: the operands are the input's bytes split at each NUL, and
 // the program is invoked as "[" when the last of them is "]".
 // In a UTF-8 locale the run ends with status 0, 1 or 2, writes nothing on standard output,

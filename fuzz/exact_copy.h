@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Copies in heap blocks of exactly their size, so that AddressSanitizer catches any read or
 // write past their end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as homeplaces.dirs: what the reader takes from them, written back by the writer
 // and read again, gives the same assignments, and writing those again gives the same file.
 // Each line on its own is parsed from a block of exactly its length, so that a read past the

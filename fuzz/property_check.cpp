@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "property_check.h"
 
 #include <cstdio>

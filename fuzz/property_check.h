@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A property that fails ends the run loudly, so that libFuzzer keeps the input that broke it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quoting engine over any operand, in the C, a UTF-8 and a GB18030 locale, with the marks
 // of the locale or any marks a catalogue could give. For every buffer size the call returns
 // the length that measuring gave, stores exactly the bytes that fit and the NUL only when it

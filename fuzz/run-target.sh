@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one fuzz target: first over every committed seed, then on new inputs for FUZZ_SECONDS.
 # Usage: run-target.sh TARGET SEED_DIR WORK_DIR [libFuzzer options...]
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as homeplaces.conf: every line is applied from a heap block of exactly its own
 // length, so a read past the line is caught; only an "enabled=" line changes `enabled` and only
 // a "filename_encoding=" line the encoding, which is then upper case and without blanks at

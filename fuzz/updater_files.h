@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The updater's readers and its list writer as the targets drive them: every run starts afresh
 // and every file lives in the scratch directory, never in a real home or /etc.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the message template of one text domain with xgettext.
 #   cmake -DDOMAIN=brindle|xdg-homeplaces -DOUTPUT=<file.pot> -DSOURCE_DIR=<tree>
 #         [-DSOURCES_FILE=<list of sources, one a line, relative to SOURCE_DIR>]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scripthost: runs the Perl interpreter library on its own command line and exits with the
 // interpreter's status. Everything the script sees and writes comes from libperl.
 

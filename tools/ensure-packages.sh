@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes sure the packages the build and the tests need are present. The build's own list is
 # debian/control's Build-Depends; added here are only the tools of `make check` and `make
 # package` that the package's build does not run.

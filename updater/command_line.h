@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the updater's files are: the home directory and the XDG configuration directories.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "defaults_file.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The defaults file homeplaces.defaults: which directories a user should have.
 

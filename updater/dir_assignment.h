@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The unit of the list file and the defaults file: a directory name and where it is.
 

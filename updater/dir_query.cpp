@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dir_query.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // xdg-homeplaces-dir: one directory's path from the user's list, for scripts.
 

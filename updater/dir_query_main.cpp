@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry of xdg-homeplaces-dir.
 #include "dir_query.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "home_relative_path.h"
 
 #include "text_utilities.h"

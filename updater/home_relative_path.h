@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Paths relative to the home directory, as the list file stores them, and their full form.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Line-by-line reading of the updater's text files, each line whole whatever its length.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One user's runs read, change and replace a list file one after another, so that no run
 // drops what another has just saved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading the list file a line at a time, each line on its own but for a path the writer
 // wrote over several lines.

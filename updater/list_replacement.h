@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Replacing a list file: which file that is, what killed runs left beside it, its
 // permissions, and making the rename last.

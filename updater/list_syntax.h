@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The line syntax of the list file homeplaces.dirs: shell assignments, so that scripts can
 // source it. Pure functions on texts, shared by the reader, the writer and the fuzz targets.

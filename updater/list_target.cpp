@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "list_target.h"
 
 #include <sys/stat.h>

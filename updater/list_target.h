@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which file a run reads its list from and which it replaces, settled once, under the lock,
 // so that a link moved meanwhile cannot make it write one file's lines into another.

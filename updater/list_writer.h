@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing the list file: the new list replaces the old one in one rename, or goes into a
 // dummy target that is no regular file.

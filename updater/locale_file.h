@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // homeplaces.locale: the message locale that the directory names were made for.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry of xdg-homeplaces-update; compiled once per catalogue base directory.
 #include "run_sequence.h"
 

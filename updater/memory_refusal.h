@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A refused allocation ends a run of either updater program with one line and status 1,
 // before anything half-read could be taken for the whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A text owned by the record that holds it: one pointer to a NUL-terminated heap copy, so that
 // a list of a million assignments costs little more than its texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reconciliation.h"
 
 #include <sys/stat.h>

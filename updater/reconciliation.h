@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Brings the user's list in step with the defaults and the directories that exist.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Opening only regular files: a FIFO would block the open for ever and a device such as
 // /dev/zero would feed the readers without end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The state of one run, made by run_program and handed to each step; it lives until the
 // process ends.

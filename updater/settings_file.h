@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings file homeplaces.conf: `enabled` and `filename_encoding`.
 

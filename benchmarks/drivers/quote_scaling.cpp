@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quotes one operand of the given size in the environment's locale; the harness counts the
 // instructions of that one call.
 

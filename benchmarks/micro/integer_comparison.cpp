@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Validating and comparing two integers of n digits that differ only in their last digit.
 
 #include <benchmark/benchmark.h>

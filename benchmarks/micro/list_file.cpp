@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing a list file of n lines in a temporary configuration directory.
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the integer comparison, the quoting engine and the list reader and
 // writer, in the locale of the environment.
 

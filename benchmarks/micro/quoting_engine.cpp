@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quoting an operand of n bytes into a buffer large enough for the whole result.
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The launcher's own steps and nothing more, linked with the shared libperl: the yardstick of
  * scripthost's start-up. */
 #include <pthread.h>

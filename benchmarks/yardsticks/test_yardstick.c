@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a run of `test` must do: the locale, the catalogue binding and, at exit, the closing
  * of both standard streams. Given "A -lt B" or "A -eq B" it also validates both integers and
  * compares them as text, and names an invalid one in a diagnostic as `test` must. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a plain run of xdg-homeplaces-update must do: the locale and catalogue binding, one
  * password lookup, the settings files looked for and read, the defaults file, the list file with
  * its whole line grammar (unescaped copies kept), one status query per default's directory, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quoting/locale_charset.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The locale's character set, canonicalised through charset.alias, and its quotation marks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quoting/quoting_engine.h"
 
 #include <libintl.h>

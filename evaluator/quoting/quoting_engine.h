@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Quotes an operand for a diagnostic with the locale's marks and backslash escapes.
 

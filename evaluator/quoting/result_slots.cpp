@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quoting/result_slots.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Quoted operands kept in numbered slots until the same slot is used again.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/allocation.h"
 
 #include <error.h>

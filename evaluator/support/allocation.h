@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Allocation that never fails silently, and the status used when the support code gives up.
 

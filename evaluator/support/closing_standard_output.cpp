@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/closing_standard_output.h"
 
 #include <error.h>

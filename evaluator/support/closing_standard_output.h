@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Closing standard output and standard error at exit, so that a lost write is reported.
 

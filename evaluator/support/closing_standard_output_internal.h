@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The closing of one output stream behind finish_standard_output, exposed for its tests only.
 

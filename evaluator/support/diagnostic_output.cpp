@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/diagnostic_output.h"
 
 #include <error.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One diagnostic line on standard error: program name, ": ", message, newline.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Message formatting behind report_error, exposed for its tests only.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/child_setup.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Preparations of a child process before it runs the program, for run_request::in_child.
 

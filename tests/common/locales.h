@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Real locales (localedef) and real message catalogues (msgfmt) for tests.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Parameterised cases named by their `name` member, in test names and in listings.
 

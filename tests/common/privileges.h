@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Root-only tests, and children that run as the unprivileged user for whom permission bits count.
 

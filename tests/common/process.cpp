@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/process.h"
 
 #include <fcntl.h>

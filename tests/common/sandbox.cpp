@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/sandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether this build runs under AddressSanitizer and UndefinedBehaviorSanitizer, whose
 // allocator, shared runtimes and address-space needs some tests cannot live with.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when an evaluator file includes a header from its own layer or one above it.
 # Run as: cmake -DEVALUATOR_DIR=<source>/evaluator -P include_layers.cmake
 # Layers from the bottom: the process support, then the quoting, each a directory whose files

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installed autostart entry: skipped by systemd's autostart generator (a systemd session
 # runs the updater through its user unit instead), passed over once the program is gone, and its
 # Name and Comment in every language whose catalogue translates them.

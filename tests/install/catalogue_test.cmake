@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One translation: it compiles under msgfmt --check and has every message of a template extracted
 # afresh from the sources, none of them fuzzy (msgcmp). Every message is translated, except that a
 # catalogue of the directory names may leave one untranslated when the entry says so in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an install into a DESTDIR holds, and that its programs run from there.
 #include <sys/stat.h>
 

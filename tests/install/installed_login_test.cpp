@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A new account logging in on the installed system, in a locale of every language the directory
 // names are translated into, with the installed system defaults and catalogues; test's
 // diagnostics in every installed language, each with its own quotation marks.

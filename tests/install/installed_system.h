@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The build tree as installed into a DESTDIR, and accounts that log in on it: the staged
 // catalogue directory is bind-mounted where the programs look for it, inside a private mount

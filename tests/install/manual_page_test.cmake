@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One installed manual page: groff with every warning says nothing, man shows its sections
 # (a file format's page has no options and no exit status), and its header names the section
 # it is installed in and the version.
@@ -32,7 +33,7 @@ foreach(section IN LISTS sections)
   endif()
 endforeach()
 # The page of [ is only a reference to test's; its header is test's.
-file(STRINGS "${MAN_DIR}/${PAGE}" header LIMIT_COUNT 1)
+file(STRINGS "${MAN_DIR}/${PAGE}" header REGEX "^\\.(TH|so) " LIMIT_COUNT 1)
 if(NOT header MATCHES "^\\.so " AND
     NOT header MATCHES "^\\.TH [^ ]+ ${installed_section} [^ ]+ \"brindle ${VERSION}\" ")
   message(FATAL_ERROR "${PAGE}: the header does not name section ${installed_section} and "

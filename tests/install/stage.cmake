@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build tree into a fresh DESTDIR, as `make install DESTDIR=...` does.
 #   cmake -DBUILD_DIR=<tree> -DSTAGE=<destdir> -P stage.cmake
 file(REMOVE_RECURSE "${STAGE}")

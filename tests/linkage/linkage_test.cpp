@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each installed program needs from the dynamic linker: libc and the libraries it names.
 
 #include <gtest/gtest.h>

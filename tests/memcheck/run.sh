@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the tests of a build with each of the three programs they start under valgrind memcheck,
 # then names every run in which memcheck found an invalid access, a use of an uninitialised
 # value or a definitely lost block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No interpreter can be created: status 1 and not a byte written.
 
 #include <gtest/gtest.h>

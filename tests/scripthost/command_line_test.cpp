@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line is libperl's: its options, the script's source and @ARGV.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit status is the interpreter's, however the script ends.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extensions: the loader's bootstrap is the one built in, every XS module comes from its
 // shared object through it.
 

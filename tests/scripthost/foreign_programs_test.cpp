@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real Perl programs written elsewhere run under scripthost.
 
 #include <gtest/gtest.h>

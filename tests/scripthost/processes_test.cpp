@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes: they inherit the script's %ENV, and forked output is neither lost nor
 // doubled.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into scripthost: refuses every allocation of exactly one interpreter's size, so
 // that creating the interpreter fails while everything before it works.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scripthost/scripthost_run.h"
 
 #include "common/sanitizers.h"

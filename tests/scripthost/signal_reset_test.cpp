@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Before teardown, signals caught through the interpreter go back to their default action;
 // ignored ones stay ignored.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bounded_run.h"
 
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs that a fault would make block for ever or eat all memory end instead, so that such a
 // fault fails its test rather than hanging it or the machine.

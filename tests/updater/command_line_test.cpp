@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line and --set, run as the real program in a sandboxed home.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs killed while they replace the list, and full file systems: the list is always the old
 // one or the new one, whole.
 #include <fcntl.h>

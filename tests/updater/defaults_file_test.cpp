@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The defaults file: its lines, and which copy is read.
 #include <cstdlib>
 #include <optional>

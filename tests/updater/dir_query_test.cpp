@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xdg-homeplaces-dir: one name looked up in the user's list, read as the updater reads it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when an updater file includes a header from its own layer or one above it, or when a
 # file lies in no layer. Run as: cmake -DUPDATER_DIR=<source>/updater -P include_layers.cmake
 # From the bottom: text utilities; the records and line syntax; the run's state and the

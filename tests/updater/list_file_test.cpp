@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list file: what the reader accepts, what the writer produces, and that they agree.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of one user at the same time: each saves on top of what the others saved.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the list file: failures that keep the old file, shell sourcing, concurrent writers.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

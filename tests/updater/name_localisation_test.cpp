@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translation of default paths through a real catalogue and conversion with iconv.
 #include <libintl.h>
 

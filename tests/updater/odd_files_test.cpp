@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Configuration files that are not plain files: FIFOs, devices, directories and symbolic links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record's text: an exact heap copy that compares, views and replaces like a string.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reconciliation against a real temporary home, and the creation of directory paths.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain runs of the program: the home directory, the defaults, and what a run leaves behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

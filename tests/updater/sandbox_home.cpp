@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sandbox_home.h"
 
 #include <dirent.h>

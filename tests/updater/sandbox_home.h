@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A throwaway account for black-box runs: its own home through nss_wrapper, its own
 // configuration directories, and an environment that names nothing of the real machine.

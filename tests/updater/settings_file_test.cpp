@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings lines and the order in which the copies of homeplaces.conf are read.
 #include <langinfo.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text helpers, the home-relative form of --set, and where configuration files are found.
 #include <unistd.h>
 

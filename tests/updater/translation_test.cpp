@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translated directory names from a real catalogue in a real locale, and filename encodings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "unit_fixture.h"
 
 #include <clocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // In-process tests of the updater's pieces: a fresh run state and a temporary home.
 

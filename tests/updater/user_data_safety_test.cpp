@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run must never do to what is the user's, even when runs race, links move or another
 // user planted them: remove it, write it elsewhere, hand it over or wait for ever.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Evaluation reads the argument vector in place: no allocation from start to end of evaluation.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Invoked as "[", the program wants "]" as its last operand; under any other name "]" is a word.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `test` whose text domain is bound to the catalogue directory in $CATALOGUE_DIR, so that a test
 // can show that every message is looked up before it is formatted.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `test` with an allocator that counts every call made while the expression is evaluated,
 // printed on standard output after a successful evaluation.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File, descriptor and ownership tests on a real tree of files in a temporary directory.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Integer operands validated and compared in process as the binary operators do it, at lengths
 // no command line can carry.
 

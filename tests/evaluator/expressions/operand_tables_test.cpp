@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Operand vectors with their exit status and exact diagnostic, by the shape they exercise.
 
 #include <gtest/gtest.h>

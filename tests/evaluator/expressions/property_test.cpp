@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated operand vectors: whatever the words, `test` ends normally with 0, 1 or 2, writes
 // nothing on standard output and at most one well-formed diagnostic line.
 

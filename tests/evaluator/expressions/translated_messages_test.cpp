@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics come from the message catalogue of the text domain, translated before formatting.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quotes in the locale taken from the environment, optionally with a message catalogue:
 //
 //   quoting_driver CATALOGUE_DIR|- quote TEXT...     "<length>:<quoted>" per text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the quoting driver in a chosen locale, alias directory and message catalogue.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quotes each SLOT=TEXT argument into its slot and reports, per call, the quoted length,
 // whether errno survived and every allocation the call made:
 //   "<slot> <length> <errno kept|changed> [<malloc N|realloc N|free>...]"

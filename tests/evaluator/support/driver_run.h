@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the support driver under the name "drv" in the minimal environment and `settings`.
 

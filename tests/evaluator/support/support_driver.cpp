@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one piece of the process support the way `test` starts up, so that tests can watch
 // the process from outside: its status, its signal and its two output streams.
 //
