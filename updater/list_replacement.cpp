@@ -77,7 +77,8 @@ std::optional<end_of_links> follow_links(const std::string& path) {
             end.writable = end.writable && belongs_to_running_user(end.path);
             return end;
         }
-        end.writable = end.writable && status.st_uid == geteuid();
+        // The system's own links, such as /dev/stdout, are as trusted as the user's.
+        end.writable = end.writable && (status.st_uid == geteuid() || status.st_uid == 0);
         std::optional<std::string> target = link_target(end.path);
         if (!target)
             return std::nullopt;

@@ -13,9 +13,9 @@ namespace updater {
 // The file at the end of the symbolic links that a path may be.
 struct end_of_links {
     std::string path;
-    // Every link on the way and the file at the end, when there is one, belong to the user the
-    // program runs as: only then may it write there, as the kernel's rule for links in shared
-    // directories has it.
+    // Every link on the way belongs to the user the program runs as (or to root, whose links
+    // are the system's), and so does the file at the end, when there is one: only then may it
+    // write there, as the kernel's rule for links in shared directories has it.
     bool writable = true;
 };
 

@@ -36,12 +36,20 @@ list_target settle_list_target(run_state& run) {
         std::optional<end_of_links> end = follow_links(list);
         target.read_path = end ? end->path : list;
         target.named_path = target.write_path = *run.dummy_target;
-        struct stat status {};
-        if (stat(target.write_path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        struct stat named {};
+        if (lstat(target.write_path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            // A terminal, a pipe, a device or a link such as /dev/stdout: a rename over it
+            // would take it away from everyone else.
             target.write_into = true;
+            struct stat end {};
+            if (S_ISLNK(named.st_mode) && stat(target.write_path.c_str(), &end) == 0 &&
+                S_ISREG(end.st_mode)) {
+                // Written in place, so only through links and into a file that are the user's.
+                std::optional<end_of_links> chain = follow_links(target.write_path);
+                target.writable = chain && chain->writable;
+            }
             return target;
         }
-        // A dummy target that is a link is replaced itself, the link's end left alone.
         target.writable = belongs_to_running_user(target.write_path);
         make_directory_of(target.write_path);
         target.lock = lock_replacement_of(target.write_path);

@@ -15,7 +15,8 @@ struct list_target {
     std::string named_path;  // the list or the dummy target, as named: its directory is made
     std::string write_path;  // the file replaced, or written into when `write_into`
     bool writable = true;    // false: a link or file of another user is on the way
-    // A dummy target that is no regular file, a terminal or a pipe, is written, not replaced.
+    // A dummy target that is no regular file (a terminal, a pipe, a device, a link) is written
+    // into, not replaced.
     bool write_into = false;
     list_lock lock;
 };

@@ -63,7 +63,7 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
 
 // Into a terminal, a pipe or a device, which a rename would take away from everyone else.
 bool write_into(const std::string& path, const assignment_list& assignments) {
-    int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int descriptor = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "w") : nullptr;
     if (file == nullptr) {
         if (descriptor >= 0)

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "bounded_run.h"
+#include "common/privileges.h"
 #include "list_reader.h"
 #include "list_writer.h"
 #include "sandbox_home.h"
@@ -183,17 +184,31 @@ TEST(LinkedListFile, DanglingLinkIntoAMissingDirectoryIsNotSaved) {
     EXPECT_FALSE(testing_support::exists(sandbox.home + "/dotfiles"));
 }
 
-TEST(LinkedListFile, DummyTargetThatIsALinkIsReplacedItself) {
-    // Output asked for by name goes to that name: a link planted there is not followed.
+TEST(LinkedListFile, DummyTargetThatIsALinkIsWrittenThroughOnlyWhenItIsTheUsers) {
+    // Never renamed over, which would take a link such as /dev/stdout away from everyone.
     sandbox_home sandbox;
-    std::string victim = sandbox.dir / "victim";
-    testing_support::write_file(victim, "keep\n");
+    std::string own = sandbox.dir / "own";
+    testing_support::write_file(own, "an old view\n");
     std::string target = sandbox.dir / "out.dirs";
-    make_link(victim, target);
+    make_link(own, target);
     auto result = run_bounded(sandbox, {"--dummy-output", target, "--set", "DESKTOP", "/d"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(describe(target), "file");
-    EXPECT_EQ(testing_support::read_file(target), header + "XDG_DESKTOP_DIR=\"/d\"\n");
+    EXPECT_EQ(describe(target), "link to " + own);
+    EXPECT_EQ(testing_support::read_file(own), header + "XDG_DESKTOP_DIR=\"/d\"\n");
+
+    if (!testing_support::running_as_root())
+        return;
+    // A link another user planted where the output was asked for is not followed.
+    std::string victim = sandbox.dir / "victim";
+    testing_support::write_file(victim, "keep\n");
+    std::string planted = sandbox.dir / "planted.dirs";
+    make_link(victim, planted);
+    ASSERT_EQ(0, lchown(planted.c_str(), testing_support::unprivileged_id,
+                        testing_support::unprivileged_id));
+    result = run_bounded(sandbox, {"--dummy-output", planted, "--set", "DESKTOP", "/d"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_EQ(describe(planted), "link to " + victim);
     EXPECT_EQ(testing_support::read_file(victim), "keep\n");
 }
 
