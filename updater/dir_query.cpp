@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "configuration_search.h"
 #include "home_relative_path.h"
@@ -76,10 +77,11 @@ int run_dir_query(int argc, char** argv) {
         return 2;
     }
     run_state run;
-    std::optional<std::string> line = answer_for(run, argv[1]);
-    if (!line)
+    std::optional<std::string> answer = answer_for(run, argv[1]);
+    if (!answer)
         return 1;
-    bool written = std::fwrite(line->data(), 1, line->size(), stdout) == line->size();
+    const std::string line = std::move(*answer);
+    bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
     if (std::fclose(stdout) != 0 || !written) {
         std::perror("xdg-homeplaces-dir: write error");
         return 1;
