@@ -156,10 +156,11 @@ static int is_special(char c) {
     return c == '\\' || c == '`' || c == '$' || c == '"';
 }
 
-/* Unescapes the value into `into` up to its first unescaped quote, a run at a time; the end of
- * what was written. `closed` tells whether the quote was there. `into` may be `value` itself. */
-static char* unescape(const char* value, const char* end, char* into, int* closed) {
-    const char* quote = closing_quote(value, end);
+/* Unescapes the value into `into` up to the closing quote (or `end`) already found, a run at a
+ * time; the end of what was written. `closed` tells whether the quote was there. `into` may be
+ * `value` itself. */
+static char* unescape_to(const char* value, const char* quote, const char* end, char* into,
+                         int* closed) {
     *closed = quote < end;
     while (value < quote) {
         const char* backslash = memchr(value, '\\', (size_t)(quote - value));
@@ -176,6 +177,11 @@ static char* unescape(const char* value, const char* end, char* into, int* close
         value = backslash + 2;
     }
     return into;
+}
+
+/* The same, up to the value's first unescaped quote. */
+static char* unescape(const char* value, const char* end, char* into, int* closed) {
+    return unescape_to(value, closing_quote(value, end), end, into, closed);
 }
 
 /* True when writing what the piece reads as gives the piece back. */
@@ -426,8 +432,8 @@ static void lock_list(const char* list_file) {
             ;
 }
 
-static void pack_entry(const char* name, size_t name_length, const char* value, const char* text,
-                       const char* next, const char* last) {
+static void pack_entry(const char* name, size_t name_length, const char* value, const char* quote,
+                       const char* text, const char* next, const char* last) {
     char* out = arena + packed_end;
     uint32_t lengths[2] = {(uint32_t)name_length, 0};
     /* The name moves first: it lies before the value, and the packed form never overtakes. */
@@ -435,7 +441,7 @@ static void pack_entry(const char* name, size_t name_length, const char* value, 
     out[8 + name_length] = '\0';
     char* path = out + 8 + name_length + 1;
     int closed;
-    char* path_end = unescape(value, text, path, &closed);
+    char* path_end = unescape_to(value, quote, text, path, &closed);
     if (next != NULL)
         path_end = unescape_continued(next, last, path_end);
     *path_end = '\0';
@@ -458,9 +464,11 @@ static void read_list(const char* list_file) {
     size_t length = read_whole(descriptor, arena, sizeof arena);
     close(descriptor);
     const char* end = arena + length;
+    /* A NUL byte ends a line's text; a list without one needs no search per line. */
+    int has_nul = memchr(arena, '\0', length) != NULL;
     for (const char* line = arena; line < end;) {
         const char* stop = line_end(line, end);
-        const char* text = text_end(line, stop);
+        const char* text = has_nul ? text_end(line, stop) : stop;
         const char* after = stop < end ? stop + 1 : end;
         size_t name_length;
         const char *rest, *value;
@@ -474,7 +482,7 @@ static void read_list(const char* list_file) {
         const char* last = NULL;
         if (quote == text && opens_written_path(line, rest, value, relative, text))
             last = continued_lines(after, end);
-        pack_entry(name, name_length, value, text, last ? after : NULL, last);
+        pack_entry(name, name_length, value, quote, text, last ? after : NULL, last);
         line = last ? (last < end ? last + 1 : end) : after;
     }
 }
