@@ -17,7 +17,7 @@ functions() {
         sub(/.*\//, "", object)
       }
       total[name " [" object "]"] += count }
-      END { for (f in total) printf "%s\t%d\n", f, total[f] }'
+      END { for (f in total) printf "%s\t%.0f\n", f, total[f] }'
 }
 total() { awk '/^summary:/ { print $2 }' "$1"; }
 join -t $'\t' -a 1 -a 2 -e 0 -o 0,1.2,2.2 <(functions "$1" | sort) <(functions "$2" | sort) |
@@ -29,13 +29,13 @@ join -t $'\t' -a 1 -a 2 -e 0 -o 0,1.2,2.2 <(functions "$1" | sort) <(functions "
       else if ($1 ~ /^(_IO_|getdelim|getline|fopen|fdopen|fclose|fgets|fwrite|fputs|fflush|fileno|__fpending|__freading|setvbuf|__fsetlocking|fputc|vfprintf|__vfprintf|printf_positional|__printf)/) g = "stdio"
       else if ($1 ~ /\[(xdg-homeplaces|test|scripthost|updater_|dir_|quote_scaling)[^]]*\]$/) g = "the program own code"
       group[g] = 1; ga[g] += $2; gb[g] += $3
-      d = $2 - $3; rows[NR] = sprintf("%+10d %10d %10d  %s", d, $2, $3, $1); key[NR] = d < 0 ? -d : d }
+      d = $2 - $3; rows[NR] = sprintf("%+12.0f %12.0f %12.0f  %s", d, $2, $3, $1); key[NR] = d < 0 ? -d : d }
     END {
-      printf "%+10d %10d %10d  total\n", a - b, a, b
+      printf "%+12.0f %12.0f %12.0f  total\n", a - b, a, b
       n = NR
       for (i = 1; i <= n; i++) order[i] = i
       for (i = 2; i <= n; i++) for (j = i; j > 1 && key[order[j]] > key[order[j - 1]]; j--) { t = order[j]; order[j] = order[j - 1]; order[j - 1] = t }
       for (i = 1; i <= n && i <= lines; i++) print rows[order[i]]
       print "By kind of work:"
-      for (g in group) printf "%+10d %10d %10d  %s\n", ga[g] - gb[g], ga[g], gb[g], g
+      for (g in group) printf "%+12.0f %12.0f %12.0f  %s\n", ga[g] - gb[g], ga[g], gb[g], g
     }'

@@ -532,7 +532,7 @@ awk -F'\t' -v commit="$commit" -v when="$when" -v json_file="$out/results.json" 
     if (value == "-" || value == "") return "?"
     return value + 0 <= limit + 0 ? "met" : "MISSED"
   }
-  function shown(x) { return x ~ /^-?[0-9]+\.[0-9]{4,}$/ ? sprintf("%.1f", x) : x }
+  function shown(x) { return x ~ /^-?[0-9]+\.[0-9][0-9][0-9][0-9]/ ? sprintf("%.1f", x) : x }
   function num(x) { return x == "-" || x == "" ? "null" : x }
   BEGIN {
     printf "brindle benchmarks, commit %s, %s\n", commit, when
@@ -545,11 +545,11 @@ awk -F'\t' -v commit="$commit" -v when="$when" -v json_file="$out/results.json" 
   }
   $1 != section {
     section = $1
-    printf "\n%-48s %-12s %11s %11s %11s %7s %7s %6s  %s\n", toupper(substr(section, 1, 1)) substr(section, 2), "unit", "program", "sensible", "least", "÷sens.", "÷least", "wall", "goal"
+    printf "\n%-52s %-12s %11s %11s %11s %7s %7s %6s  %s\n", toupper(substr(section, 1, 1)) substr(section, 2), "unit", "program", "sensible", "least", "÷sens.", "÷least", "wall", "goal"
   }
   {
     v = verdict($8, $4, $6)
-    line = sprintf("  %-46s %-12s %11s %11s %11s %7s %7s %6s  %s%s%s", $2, $3, shown($4), shown($5), shown($6), ratio($4, $5), ratio($4, $6), $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v), ($9 == "" ? "" : "  (" $9 ")"))
+    line = sprintf("  %-50s %-12s %11s %11s %11s %7s %7s %6s  %s%s%s", $2, $3, shown($4), shown($5), shown($6), ratio($4, $5), ratio($4, $6), $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v), ($9 == "" ? "" : "  (" $9 ")"))
     sub(/ +$/, "", line)
     print line
     json = json (n++ ? ",\n" : "") sprintf("    {\"section\": \"%s\", \"case\": \"%s\", \"unit\": \"%s\", \"program\": %s, \"sensible\": %s, \"least\": %s, \"ratio_sensible\": %s, \"ratio_least\": %s, \"wall_ratio\": %s, \"goal\": \"%s\", \"verdict\": \"%s\", \"note\": \"%s\"}", \
