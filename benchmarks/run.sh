@@ -9,6 +9,7 @@
 # system's catalogue directory with its locale.alias and the project's catalogues beside the
 # system's ones, a sandbox password file whose entry's home is a temporary directory. Not as
 # root, a user namespace maps the caller to root for that.
+# shellcheck disable=SC2154 # figure sets its results by name (printf -v)
 set -eu
 build=$(cd "${1:-build/release}" && pwd)
 out=${2:-$(dirname "$build")/bench}
@@ -126,7 +127,7 @@ common_env=(PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_DIRS="$sandbox/xdg")
 # --- Measuring. Every measured run is checked: its exit status, its standard output and error
 # (with @PROGRAM@ for the program's path as invoked) and, when a run writes the list, the list
 # it leaves. The expectation is set by expect STATUS [STDOUT] [STDERR] before the runs.
-expect_status=0 expect_out= expect_err= prepare= expect_list=
+expect_status=0 expect_out='' expect_err='' prepare='' expect_list=''
 expect() { expect_status=$1 expect_out=${2:-} expect_err=${3:-}; }
 
 fail() { echo "bench failed: $*" >&2; exit 1; }
@@ -264,7 +265,7 @@ start_up_row() {
 
 test_programs=("${built[evaluator]}" "${built[test_yardstick]}" "${built[test_least]}")
 for locale in C C.UTF-8; do
-  if [ "$locale" = C ]; then goal="≤ 1.08" open=\' close=\'; else goal="≤ 1.05" open=‘ close=’; fi
+  if [ "$locale" = C ]; then goal="≤ 1.08" open=\' close=\'; else goal="≤ 1.05" open=$'\xe2\x80\x98' close=$'\xe2\x80\x99'; fi
   for expression in "a = a" "-f /etc/passwd" "1 -lt 2 -a ( -n x -o -z y )" "1 -eq x"; do
     if [ "$expression" = "1 -eq x" ]; then expect 2 "" "@PROGRAM@: invalid integer ${open}x${close}"; else expect 0; fi
     wall_runs=40
@@ -480,7 +481,7 @@ for gone in no yes; do
   done
   row "$what" "per line, 100000 ÷ 1000 lines (instructions)" ratio "$(divide "$last_p" "$first_p")" - - - \
     "≤ 1.2 of the program"
-  prepare= expect_list=
+  prepare='' expect_list=''
 done
 
 # --- Peak memory of a long list (the updater with nothing to change, and the query of the last
