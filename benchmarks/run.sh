@@ -1,34 +1,49 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The benchmarks of `make bench`: instruction counts (callgrind) and best-of-N wall times of the
-# three programs, each beside a yardstick measured in the same run, the costs that grow with the
-# input, and the micro-benchmarks. Prints one table and writes the same figures as JSON.
+# The benchmarks of `make bench`: instruction counts (callgrind), best-of-N wall times and peak
+# memory of the programs, each beside two yardsticks measured in the same run: a sensible C
+# program and the least a correct run must do (no stdio, no heap). Prints one table and writes
+# the same figures as JSON.
 #   benchmarks/run.sh [build dir, default build/release] [output dir, default build/bench]
-# As root it runs in a private mount namespace, where a sandbox password file and catalogue
-# directory are bound over the real ones; otherwise nss_wrapper supplies the password entry.
+# Every run takes place in a private mount namespace set up as a user's system is: the locales
+# from the locale archive (de_DE.UTF-8 added to a copy bound over the system's), no LOCPATH, the
+# system's catalogue directory with its locale.alias and the project's catalogues beside the
+# system's ones, a sandbox password file whose entry's home is a temporary directory. Not as
+# root, a user namespace maps the caller to root for that.
+# shellcheck disable=SC2154 # figure sets its results by name (printf -v)
 set -eu
 build=$(cd "${1:-build/release}" && pwd)
 out=${2:-$(dirname "$build")/bench}
 
-if [ "$(id -u)" -eq 0 ] && [ -z "${BENCH_NAMESPACE:-}" ]; then
-  exec env BENCH_NAMESPACE=1 unshare --mount --propagation private bash "$0" "$build" "$out"
+# The sandbox is removed from outside the namespace, once its mounts are gone with it: inside,
+# a recursive removal would go through the binds into the system's own directories.
+if [ -z "${BENCH_SANDBOX:-}" ]; then
+  sandbox=$(mktemp -d)
+  trap 'rm -rf "$sandbox"' EXIT
+  namespace=(unshare --mount --propagation private)
+  [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount --propagation private)
+  BENCH_SANDBOX=$sandbox "${namespace[@]}" bash "$0" "$build" "$out"
+  exit
 fi
+sandbox=$BENCH_SANDBOX
 
 settings="$build/bench/build.env"
 [ -r "$settings" ] || { echo "no $settings: build the release preset first" >&2; exit 1; }
 declare -A built
 while IFS='=' read -r key value; do built[$key]=$value; done <"$settings"
-for tool in valgrind hyperfine /usr/bin/time localedef msgfmt; do
+for tool in valgrind hyperfine /usr/bin/time localedef; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run tools/ensure-packages.sh bench" >&2; exit 1; }
 done
 
 mkdir -p "$out"
-sandbox=$(mktemp -d)
-trap 'rm -rf "$sandbox"' EXIT
+# BENCH_PROFILES=DIR keeps every callgrind profile there.
+[ -z "${BENCH_PROFILES:-}" ] || mkdir -p "$BENCH_PROFILES"
 rows="$sandbox/rows.tsv"
 : >"$rows"
+: >"$sandbox/loader.tsv"
 home="$sandbox/home"
-mkdir -p "$home/.config" "$sandbox/xdg" "$sandbox/locales" "$sandbox/catalogues/de/LC_MESSAGES"
+list="$home/.config/homeplaces.dirs"
+mkdir -p "$home/.config" "$sandbox/xdg" "$sandbox/check"
 echo "enabled=True" >"$sandbox/xdg/homeplaces.conf"
 names=(DESKTOP DOWNLOAD TEMPLATES PUBLICSHARE DOCUMENTS MUSIC PICTURES VIDEOS)
 english=(Desktop Downloads Templates Public Documents Music Pictures Videos)
@@ -37,137 +52,287 @@ for i in "${!names[@]}"; do
   echo "${names[$i]}=${english[$i]}"
   mkdir -p "$home/${english[$i]}" "$home/${german[$i]}"
 done >"$sandbox/xdg/homeplaces.defaults"
+header='# This file is written by xdg-homeplaces-update
+# If you want to change or add directories, just edit the line you'"'"'re
+# interested in. All local changes will be retained on the next run
+# Format is XDG_xxx_DIR="$HOME/yyy", where yyy is a shell-escaped
+# homedir-relative path, or XDG_xxx_DIR="/yyy", where /yyy is an
+# absolute path. No other format is supported.
+# '
 
-# The German locale and a catalogue of the default names, as a German installation has them.
-localedef -i de_DE -f UTF-8 "$sandbox/locales/de_DE.UTF-8" >/dev/null 2>&1 || true
-[ -e "$sandbox/locales/de_DE.UTF-8/LC_CTYPE" ] || { echo "localedef could not build de_DE.UTF-8" >&2; exit 1; }
-{
-  printf 'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n'
-  for i in "${!names[@]}"; do printf '\nmsgid "%s"\nmsgstr "%s"\n' "${english[$i]}" "${german[$i]}"; done
-} >"$sandbox/de.po"
-msgfmt -o "$sandbox/catalogues/de/LC_MESSAGES/xdg-homeplaces.mo" "$sandbox/de.po"
+# --- The system as a user has it, inside this namespace only.
+echo "root:x:0:0:Benchmark:$home:/bin/sh" >"$sandbox/passwd"
+mount --bind "$sandbox/passwd" /etc/passwd
 
-# The password entry whose home is the sandbox: the real lookup path when root can bind it
-# over /etc/passwd in this namespace, nss_wrapper's otherwise.
-echo "$(id -un):x:$(id -u):$(id -g):Benchmark:$home:/bin/sh" >"$sandbox/passwd"
-echo "$(id -gn):x:$(id -g):" >"$sandbox/group"
-common_env=(PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_DIRS="$sandbox/xdg")
-if [ -n "${BENCH_NAMESPACE:-}" ]; then
-  mount --bind "$sandbox/passwd" /etc/passwd
-  [ -d "${built[locale_dir]}" ] && mount --bind "$sandbox/catalogues" "${built[locale_dir]}"
-  password_path="the system's lookup, /etc/passwd replaced in a private mount namespace"
-else
-  common_env+=(LD_PRELOAD="${built[nss_wrapper]}" NSS_WRAPPER_PASSWD="$sandbox/passwd"
-    NSS_WRAPPER_GROUP="$sandbox/group")
-  password_path="nss_wrapper (not root: the system's lookup path is not measured, and the German catalogue is not installed)"
+# The system's own directories are seen through read-only binds only.
+read_only_bind() { mount --bind "$1" "$2" && mount -o remount,bind,ro "$2"; }
+
+# de_DE.UTF-8 in the locale archive: the system's archive when it has it, else a copy of the
+# system's (or a new one) with it added, bound over the system's.
+archive=/usr/lib/locale/locale-archive
+if ! { [ -e "$archive" ] && localedef --list-archive | grep -qix 'de_DE.utf-\?8'; }; then
+  mkdir -p "$sandbox/archive/usr/lib/locale"
+  [ -e "$archive" ] && cp "$archive" "$sandbox/archive$archive"
+  localedef --prefix="$sandbox/archive" -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+  [ -s "$sandbox/archive$archive" ] || { echo "localedef could not build de_DE.UTF-8" >&2; exit 1; }
+  if [ -e "$archive" ]; then
+    mount --bind "$sandbox/archive$archive" "$archive"
+  else
+    # No archive to bind over: the directory gets one, beside its own locale directories.
+    mkdir "$sandbox/locale-dir"
+    for entry in /usr/lib/locale/*; do
+      [ -e "$entry" ] || continue
+      if [ -d "$entry" ]; then mkdir "$sandbox/locale-dir/${entry##*/}"; else touch "$sandbox/locale-dir/${entry##*/}"; fi
+      read_only_bind "$entry" "$sandbox/locale-dir/${entry##*/}"
+    done
+    cp "$sandbox/archive$archive" "$sandbox/locale-dir/locale-archive"
+    mount --rbind "$sandbox/locale-dir" /usr/lib/locale
+  fi
+fi
+localedef --list-archive | grep -qix 'de_DE.utf-\?8' || { echo "no de_DE.UTF-8 in $archive" >&2; exit 1; }
+if [ -n "$(env -i LC_ALL=de_DE.UTF-8 bash -c : 2>&1)" ]; then
+  echo "de_DE.UTF-8 does not load from the archive" >&2
+  exit 1
 fi
 
+# The catalogue directory stays the system's, locale.alias and every catalogue of it included:
+# a tree of links to it, the project's catalogues added, is bound over it.
+catalogues=${built[locale_dir]}
+merge_catalogues() {
+  local real=$1 ours=$2 into=$3 entry
+  mkdir -p "$into"
+  for entry in "$real"/* "$real"/.[!.]*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    ln -s "$entry" "$into/${entry##*/}"
+  done
+  for entry in "$ours"/*; do
+    [ -e "$entry" ] || continue
+    if [ -d "$entry" ] && [ -d "$real/${entry##*/}" ]; then
+      rm "$into/${entry##*/}"
+      merge_catalogues "$real/${entry##*/}" "$entry" "$into/${entry##*/}"
+    else
+      rm -f "$into/${entry##*/}"
+      cp -r "$entry" "$into/${entry##*/}"
+    fi
+  done
+}
+[ -d "$catalogues" ] || { echo "no catalogue directory $catalogues" >&2; exit 1; }
+mkdir "$sandbox/real-catalogues"
+read_only_bind "$catalogues" "$sandbox/real-catalogues"
+merge_catalogues "$sandbox/real-catalogues" "$build/locale" "$sandbox/catalogues"
+mount --bind "$sandbox/catalogues" "$catalogues"
+[ -e "$catalogues/locale.alias" ] || echo "note: the system has no $catalogues/locale.alias" >&2
+
+common_env=(PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_DIRS="$sandbox/xdg")
+
+# --- Measuring. Every measured run is checked: its exit status, its standard output and error
+# (with @PROGRAM@ for the program's path as invoked) and, when a run writes the list, the list
+# it leaves. The expectation is set by expect STATUS [STDOUT] [STDERR] before the runs.
+expect_status=0 expect_out='' expect_err='' prepare='' expect_list=''
+expect() { expect_status=$1 expect_out=${2:-} expect_err=${3:-}; }
+
+fail() { echo "bench failed: $*" >&2; exit 1; }
+
+# check WHAT STATUS OUT_FILE ERR_FILE PROGRAM
+check() {
+  local what=$1 status=$2 program=$5
+  [ "$status" = "$expect_status" ] || fail "$what exited with $status, not $expect_status"
+  # The sensible yardstick of test names an invalid operand unquoted: its status alone counts.
+  [ "$program" != "${built[test_yardstick]}" ] || return 0
+  [ "$(cat "$3")" = "${expect_out//@PROGRAM@/$program}" ] || fail "$what wrote '$(cat "$3")' to standard output"
+  [ "$(cat "$4")" = "${expect_err//@PROGRAM@/$program}" ] || fail "$what wrote '$(cat "$4")' to standard error"
+  if [ -n "$expect_list" ]; then
+    cmp -s "$expect_list" "$list" || fail "$what left a list other than the expected one"
+  fi
+}
+
 # Instructions of one run: instructions [VAR=value...] -- program [arguments...]
+# Leaves the profile in $sandbox/callgrind.out.
 instructions() {
-  local vars=()
+  local vars=() status=0
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
+  [ -z "$prepare" ] || eval "$prepare"
   env -i "${common_env[@]}" "${vars[@]}" valgrind --tool=callgrind ${toggle:+"--toggle-collect=$toggle"} \
-    --callgrind-out-file="$sandbox/callgrind.out" "$@" >/dev/null 2>"$sandbox/callgrind.err" || true
+    --log-file="$sandbox/callgrind.log" --callgrind-out-file="$sandbox/callgrind.out" "$@" \
+    >"$sandbox/check/out" 2>"$sandbox/check/err" || status=$?
+  check "$*" "$status" "$sandbox/check/out" "$sandbox/check/err" "$1"
+  if [ -n "${BENCH_PROFILES:-}" ]; then
+    # Every profile kept, for callgrind_annotate: N.out, and its run in index.tsv.
+    local profile_count
+    profile_count=$(($(cat "$BENCH_PROFILES/index.tsv" 2>/dev/null | wc -l) + 1))
+    cp "$sandbox/callgrind.out" "$BENCH_PROFILES/$profile_count.out"
+    printf '%s\t%s\t%s\n' "$profile_count" "${vars[*]}" "$*" >>"$BENCH_PROFILES/index.tsv"
+  fi
   awk '/^summary:/ { print $2 }' "$sandbox/callgrind.out"
 }
 
-# Best-of-N wall seconds of program and yardstick, timed by hyperfine in three rounds so that
-# a busy spell of the machine cannot fall on one of the two alone:
-# wall_times RUNS PREPARE [VAR=value...] -- PROGRAM_COMMAND -- YARDSTICK_COMMAND
+# Exclusive instructions of the objects whose path matches the pattern, in the last profile.
+object_instructions() {
+  awk -v pattern="$1" '
+    /^c?ob=/ { id = $1; sub(/^c?ob=/, "", id); if (NF > 1) { name = $0; sub(/^[^ ]* /, "", name); objects[id] = name }
+               if ($0 ~ /^ob=/) current = (id in objects ? objects[id] : id); next }
+    /^calls=/ { skip = 1; next }
+    /^[0-9+*-]/ { if (skip) { skip = 0; next } if (current ~ pattern) total += $2 }
+    END { print total + 0 }' "$sandbox/callgrind.out"
+}
+
+# Calls of malloc, calloc and realloc in the last profile.
+heap_allocations() {
+  awk '
+    /^c?fn=/ { id = $1; sub(/^c?fn=/, "", id); if (NF > 1) { name = $0; sub(/^[^ ]* /, "", name); names[id] = name }
+               if ($0 ~ /^cfn=/) callee = names[id]; next }
+    /^calls=/ { if (callee ~ /^(malloc|calloc|realloc)$/) { n = $1; sub(/^calls=/, "", n); total += n } }
+    END { print total + 0 }' "$sandbox/callgrind.out"
+}
+
+# Best-of-N wall seconds of the commands, timed by hyperfine in three rounds so that a busy spell
+# of the machine cannot fall on one alone: wall_times RUNS [VAR=value...] -- COMMAND...
 wall_times() {
-  local runs=$1 prepare=$2 vars=() round
-  shift 2
+  local runs=$1 vars=() round
+  shift
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
-  local program_command=$1 yardstick_command=$3
   for round in 1 2 3; do
-    env -i "${common_env[@]}" "${vars[@]}" hyperfine -N -i --style none --warmup 3 --runs "$runs" \
-      ${prepare:+--prepare "$prepare"} --export-csv "$sandbox/wall.$round.csv" \
-      "$program_command" "$yardstick_command" >/dev/null 2>&1
+    env -i "${common_env[@]}" "${vars[@]}" hyperfine -N -i --style none --warmup 2 --runs "$runs" \
+      ${prepare:+--prepare "$prepare"} --export-csv "$sandbox/wall.$round.csv" "$@" >/dev/null 2>&1
   done
-  awk -F, 'FNR == 2 && (p == "" || $7 < p) { p = $7 } FNR == 3 && (y == "" || $7 < y) { y = $7 }
-    END { print p, y }' "$sandbox"/wall.?.csv
+  awk -F, 'FNR > 1 { i = FNR - 1; if (!(i in best) || $7 < best[i]) best[i] = $7; n = i > n ? i : n }
+    END { for (i = 1; i <= n; i++) printf "%s%s", best[i], i < n ? " " : "\n" }' "$sandbox"/wall.?.csv
 }
 
 # Peak resident memory in kilobytes of one run: peak_memory [VAR=value...] -- program [arguments...]
 peak_memory() {
-  local vars=()
+  local vars=() status=0
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
+  [ -z "$prepare" ] || eval "$prepare"
   env -i "${common_env[@]}" "${vars[@]}" /usr/bin/time -f %M -o "$sandbox/time.out" "$@" \
-    >/dev/null 2>&1 || true
+    >"$sandbox/check/out" 2>"$sandbox/check/err" || status=$?
+  check "$*" "$status" "$sandbox/check/out" "$sandbox/check/err" "$1"
   tail -n 1 "$sandbox/time.out"
 }
 
-# One figure: row SECTION CASE UNIT PROGRAM YARDSTICK RATIO WALL GOAL (the goal is "≤ N" on the
-# ratio, "≤ N of the program" on the program's own figure, or "-").
+# One figure: row SECTION CASE UNIT PROGRAM SENSIBLE LEAST WALL GOAL [NOTE]. The ratios are
+# computed from the figures as given, which are exact counts or exact differences of them. The
+# goal is "≤ N" on the program over the least yardstick, "≤ N of the program" on the program's
+# own figure, or "-".
 row() {
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "${9:-}" >>"$rows"
 }
-divide() { awk -v a="$1" -v b="$2" -v f="${3:-%.3f}" 'BEGIN { if (b == 0) print "-"; else printf f "\n", a / b }'; }
-slope() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.1f\n", (a - b) / n }'; }
+divide() { awk -v a="$1" -v b="$2" -v f="${3:-%.3f}" 'BEGIN { if (b == "-" || b == 0) print "-"; else printf f "\n", a / b }'; }
+# The exact growth per unit: slope NOW BASE UNITS, unrounded.
+slope() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.6f\n", (a - b) / n }'; }
 
 echo "measuring; this takes a few minutes" >&2
 
-# --- Start-up: whole runs against the least a correct run must do.
-toggle=
-start_up_case() {
-  local name=$1 goal=$2 runs=$3 program=$4 yardstick=$5 vars=()
-  shift 5
+# A figure of whole runs: program, sensible and least yardstick with the same environment and
+# arguments. figure VARIABLE-PREFIX [VAR=value...] -- PROGRAM SENSIBLE LEAST -- [arguments...]
+# sets ${prefix}_p, _s, _l (instructions), _heap_p... (heap allocations), _loader_p... (the
+# dynamic loader's instructions); with wall_runs set also ${prefix}_wall.
+wall_runs=
+letters=(p s l)
+figure() {
+  local prefix=$1 vars=() programs=()
+  shift
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
-  local p y w
-  p=$(instructions "${vars[@]}" -- "$program" "$@")
-  y=$(instructions "${vars[@]}" -- "$yardstick" "$@")
-  read -r wp wy <<<"$(wall_times "$runs" "" "${vars[@]}" -- "$program $*" -- "$yardstick $*")"
-  row start-up "$name" instructions "$p" "$y" "$(divide "$p" "$y")" "$(divide "$wp" "$wy")" "$goal"
+  while [ "$1" != -- ]; do programs+=("$1"); shift; done
+  shift
+  local i letter
+  for i in 0 1 2; do
+    letter=${letters[$i]}
+    printf -v "${prefix}_$letter" %s "$(instructions "${vars[@]}" -- "${programs[$i]}" "$@")"
+    printf -v "${prefix}_heap_$letter" %s "$(heap_allocations)"
+    printf -v "${prefix}_loader_$letter" %s "$(object_instructions ld-linux)"
+  done
+  if [ -n "$wall_runs" ]; then
+    local commands=() program w
+    for program in "${programs[@]}"; do commands+=("$program $*"); done
+    read -r -a w <<<"$(wall_times "$wall_runs" "${vars[@]}" -- "${commands[@]}")"
+    printf -v "${prefix}_wall" %s "$(divide "${w[0]}" "${w[2]}")"
+  else
+    printf -v "${prefix}_wall" %s -
+  fi
 }
 
+toggle=
+
+# --- Start-up: whole runs.
+start_up_row() {
+  local name=$1 goal=$2
+  row start-up "$name" instructions "$f_p" "$f_s" "$f_l" "$f_wall" "$goal"
+}
+
+test_programs=("${built[evaluator]}" "${built[test_yardstick]}" "${built[test_least]}")
 for locale in C C.UTF-8; do
+  if [ "$locale" = C ]; then goal="≤ 1.08" open=\' close=\'; else goal="≤ 1.05" open=$'\xe2\x80\x98' close=$'\xe2\x80\x99'; fi
   for expression in "a = a" "-f /etc/passwd" "1 -lt 2 -a ( -n x -o -z y )" "1 -eq x"; do
+    if [ "$expression" = "1 -eq x" ]; then expect 2 "" "@PROGRAM@: invalid integer ${open}x${close}"; else expect 0; fi
+    wall_runs=40
     # shellcheck disable=SC2086 # the expression is split into operands on purpose
-    start_up_case "test $expression, $locale" "≤ 1.05" 40 "${built[evaluator]}" \
-      "${built[test_yardstick]}" LC_ALL=$locale -- $expression
+    figure f LC_ALL=$locale -- "${test_programs[@]}" -- $expression
+    start_up_row "test $expression, $locale" "$goal"
+    # The loader's share of the excess over the least yardstick, in a section of its own.
+    rows="$sandbox/loader.tsv" row "test's dynamic loader" "test $expression, $locale" instructions "$f_loader_p" "$f_loader_s" \
+      "$f_loader_l" - - "share of the excess over the least: $(divide "$((f_loader_p - f_loader_l))" "$((f_p - f_l))" %.2f)"
   done
 done
 
+# The list as the program writes it: the header, then the lines.
+write_list() { printf '%s\n' "$header"; cat; }
 plain_list() {
   local -n dirs=$1
   for i in "${!names[@]}"; do echo "XDG_${names[$i]}_DIR=\"\$HOME/${dirs[$i]}\""; done
 }
-plain_list english >"$sandbox/list.plain.C.UTF-8"
-plain_list german >"$sandbox/list.plain.de_DE.UTF-8"
+plain_list english | write_list >"$sandbox/list.plain.C.UTF-8"
+plain_list german | write_list >"$sandbox/list.plain.de_DE.UTF-8"
+updater_programs=("${built[updater]}" "${built[updater_yardstick]}" "${built[updater_least]}")
+dir_programs=("${built[dir_query]}" "${built[dir_yardstick]}" "${built[dir_least]}")
+expect 0
 for locale in C.UTF-8 de_DE.UTF-8; do
-  cp "$sandbox/list.plain.$locale" "$home/.config/homeplaces.dirs"
-  start_up_case "xdg-homeplaces-update, no change, $locale" "≤ 1.1" 30 "${built[updater]}" \
-    "${built[updater_yardstick]}" LC_ALL=$locale LOCPATH="$sandbox/locales" --
+  cp "$sandbox/list.plain.$locale" "$list"
+  wall_runs=30
+  figure f LC_ALL=$locale -- "${updater_programs[@]}" --
+  start_up_row "xdg-homeplaces-update, no change, $locale" "≤ 1.1"
 done
-
-start_up_case "scripthost -e 0 (libperl ${built[perl_link]})" "≤ 0.7" 30 "${built[scripthost]}" \
-  "${built[scripthost_yardstick]}" LC_ALL=C -- -e 0
+for locale in C.UTF-8 de_DE.UTF-8; do
+  cp "$sandbox/list.plain.$locale" "$list"
+  [ "$locale" = C.UTF-8 ] && videos=Videos || videos=${german[7]}
+  expect 0 "$home/$videos"
+  figure f LC_ALL=$locale -- "${dir_programs[@]}" -- VIDEOS
+  start_up_row "xdg-homeplaces-dir VIDEOS, 8 entries, $locale" "≤ 1.1"
+done
+expect 0
+for locale in C C.UTF-8; do
+  figure f LC_ALL=$locale -- "${built[scripthost]}" "${built[scripthost_yardstick]}" \
+    "${built[scripthost_yardstick]}" -- -e 0
+  start_up_row "scripthost -e 0 (libperl ${built[perl_link]}), $locale" "≤ 0.7"
+done
+wall_runs=
+cat "$sandbox/loader.tsv" >>"$rows"
 
 # --- Integer comparison: two operands of n digits that differ in the last one; the cost per
 # digit is the growth over a one-digit comparison.
 digits() { awk -v n="$1" -v last="$2" 'BEGIN { for (i = 1; i < n; i++) printf "%d", i % 9 + 1; print last }'; }
-base_p=$(instructions LC_ALL=C -- "${built[evaluator]}" 1 -lt 2)
-base_y=$(instructions LC_ALL=C -- "${built[test_yardstick]}" 1 -lt 2)
-first_p= first_y=
+expect 0
+figure base LC_ALL=C -- "${test_programs[@]}" -- 1 -lt 2
+first=
 for n in 10 1000 10000 131000; do
-  p=$(instructions LC_ALL=C -- "${built[evaluator]}" "$(digits "$n" 1)" -lt "$(digits "$n" 2)")
-  y=$(instructions LC_ALL=C -- "${built[test_yardstick]}" "$(digits "$n" 1)" -lt "$(digits "$n" 2)")
-  pp=$(slope "$p" "$base_p" "$((n - 1))") py=$(slope "$y" "$base_y" "$((n - 1))")
+  figure f LC_ALL=C -- "${test_programs[@]}" -- "$(digits "$n" 1)" -lt "$(digits "$n" 2)"
   goal=-
   [ "$n" = 131000 ] && goal="≤ 1.3"
-  row "integer comparison" "$n digits" instr/digit "$pp" "$py" "$(divide "$pp" "$py")" - "$goal"
-  first_p=${first_p:-$pp} first_y=${first_y:-$py}
+  row "integer comparison" "$n digits" instr/digit "$(slope "$f_p" "$base_p" $((n - 1)))" \
+    "$(slope "$f_s" "$base_s" $((n - 1)))" "$(slope "$f_l" "$base_l" $((n - 1)))" - "$goal"
+  [ -n "$first" ] || first="$(slope "$f_p" "$base_p" $((n - 1)))"
 done
-row "integer comparison" "per digit, 131000 ÷ 10 digits" ratio "$(divide "$pp" "$first_p")" \
-  "$(divide "$py" "$first_y")" - - -
+row "integer comparison" "per digit, 131000 ÷ 10 digits" ratio \
+  "$(divide "$(slope "$f_p" "$base_p" 130999)" "$first")" - - - -
 
-# --- Quoting, in process: the instructions of the one quote_operand call, per byte over
-# the quoting of an empty operand.
+# --- Quoting, in process: the instructions of the one quote_operand call, per byte over the
+# quoting of an empty operand.
 toggle='evaluator::quote_operand(*'
+expect 0
 base_p=$(instructions LC_ALL=C.UTF-8 -- "${built[quote_scaling]}" 0)
 first=
 for n in 10 1000 100000 10000000; do
@@ -179,73 +344,172 @@ done
 row quoting "per byte, 10 MB ÷ 10 bytes" ratio "$(divide "$pb" "$first")" - - - -
 toggle=
 
-# --- The list file: n user lines before the defaults' own, read and reconciled (nothing to
+# --- Cost per list entry: a login over 8, 100 and 10,000 entries, each a real directory, the
+# defaults' eight among them; per entry over the eight-entry login. Also the heap allocations
+# per entry.
+entries_list() {
+  local count=$1 locale=$2
+  {
+    [ "$locale" = C.UTF-8 ] && plain_list english || plain_list german
+    awk -v n="$((count - 8))" 'BEGIN { for (i = 0; i < n; i++) printf "XDG_ENTRY%05d_DIR=\"$HOME/entries/e%05d\"\n", i, i }'
+  } | write_list
+}
+mkdir -p "$home/entries"
+(cd "$home/entries" && seq -f 'e%05g' 0 9999 | xargs mkdir -p)
+expect 0
+for locale in C.UTF-8 de_DE.UTF-8; do
+  cp "$sandbox/list.plain.$locale" "$list"
+  figure base LC_ALL=$locale -- "${updater_programs[@]}" --
+  for n in 100 10000; do
+    entries_list "$n" "$locale" >"$sandbox/entries"
+    cp "$sandbox/entries" "$list"
+    figure f LC_ALL=$locale -- "${updater_programs[@]}" --
+    row "per list entry" "$n entries, $locale" instr/entry "$(slope "$f_p" "$base_p" $((n - 8)))" \
+      "$(slope "$f_s" "$base_s" $((n - 8)))" "$(slope "$f_l" "$base_l" $((n - 8)))" - "≤ 1.3"
+    heap=()
+    for i in p s l; do
+      now=f_heap_$i then=base_heap_$i
+      heap+=("$(slope "${!now}" "${!then}" $((n - 8)))")
+    done
+    goal=-
+    [ "$n" = 10000 ] && goal="≤ 0.01 of the program"
+    row "per list entry" "$n entries, $locale, heap allocations" allocs/entry "${heap[@]}" - "$goal"
+  done
+done
+
+# --- Linear growth: N defaults and N entries that match them, each a real directory; the cost
+# per entry over a login with one of each.
+growth_files() {
+  local count=$1
+  awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) printf "D%05d=entries/e%05d\n", i, i }' \
+    >"$sandbox/growth/homeplaces.defaults"
+  echo "enabled=True" >"$sandbox/growth/homeplaces.conf"
+  awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) printf "XDG_D%05d_DIR=\"$HOME/entries/e%05d\"\n", i, i }' |
+    write_list >"$list"
+}
+mkdir -p "$sandbox/growth"
+expect 0
+for locale in C.UTF-8 de_DE.UTF-8; do
+  growth_files 1
+  figure base XDG_CONFIG_DIRS="$sandbox/growth" LC_ALL=$locale -- "${updater_programs[@]}" --
+  for n in 100 10000; do
+    growth_files "$n"
+    figure f XDG_CONFIG_DIRS="$sandbox/growth" LC_ALL=$locale -- "${updater_programs[@]}" --
+    for i in p s l; do
+      now=f_$i then=base_$i
+      printf -v "growth_${n}_$i" %s "$(slope "${!now}" "${!then}" $((n - 1)))"
+    done
+    row "linear growth" "$n defaults × $n entries, $locale" instr/entry "$(eval echo "\$growth_${n}_p")" \
+      "$(eval echo "\$growth_${n}_s")" "$(eval echo "\$growth_${n}_l")" - -
+  done
+  row "linear growth" "per entry, 10000 ÷ 100, $locale" ratio "$(divide "$growth_10000_p" "$growth_100_p")" \
+    "$(divide "$growth_10000_s" "$growth_100_s")" "$(divide "$growth_10000_l" "$growth_100_l")" - \
+    "≤ 1.2 of the program"
+done
+
+# --- xdg-homeplaces-dir NAME over 10,000 entries, the name the last: per entry over 8 entries,
+# and its peak memory.
+for locale in C.UTF-8 de_DE.UTF-8; do
+  [ "$locale" = C.UTF-8 ] && videos=Videos || videos=${german[7]}
+  cp "$sandbox/list.plain.$locale" "$list"
+  expect 0 "$home/$videos"
+  figure base LC_ALL=$locale -- "${dir_programs[@]}" -- VIDEOS
+  memory_base=()
+  for program in "${dir_programs[@]}"; do memory_base+=("$(peak_memory LC_ALL=$locale -- "$program" VIDEOS)"); done
+  {
+    sed '$d' "$sandbox/list.plain.$locale" | tail -n +8
+    awk 'BEGIN { for (i = 0; i < 9992; i++) printf "XDG_ENTRY%05d_DIR=\"$HOME/entries/e%05d\"\n", i, i }'
+    tail -n 1 "$sandbox/list.plain.$locale"
+  } | write_list >"$list"
+  figure f LC_ALL=$locale -- "${dir_programs[@]}" -- VIDEOS
+  row "xdg-homeplaces-dir" "10000 entries, $locale" instr/entry "$(slope "$f_p" "$base_p" 9992)" \
+    "$(slope "$f_s" "$base_s" 9992)" "$(slope "$f_l" "$base_l" 9992)" - "≤ 1.3"
+  memory=()
+  for program in "${dir_programs[@]}"; do memory+=("$(peak_memory LC_ALL=$locale -- "$program" VIDEOS)"); done
+  row "xdg-homeplaces-dir" "8 entries, $locale, peak memory" KB "${memory_base[@]}" - -
+  row "xdg-homeplaces-dir" "10000 entries, $locale, peak memory" KB "${memory[@]}" - - \
+    "growth over 8 entries: $((memory[0] - memory_base[0])) KB, file $(($(stat -c %s "$list") / 1024)) KB"
+done
+
+# --- Reading a list: n user lines before the defaults' own, read and reconciled (nothing to
 # change) or also rewritten (one default's directory gone). Per line over the plain run.
 make_list() {
   local lines=$1 gone=$2
-  awk -v n="$lines" 'BEGIN { for (i = 0; i < n; i++)
-    printf "XDG_USER%06d_DIR=\"$HOME/projects/p%06d/with \\\"quotes\\\" and \\$dollars\"\n", i, i }'
-  for i in "${!names[@]}"; do
-    if [ "$gone" = yes ] && [ "${names[$i]}" = MUSIC ]; then
-      echo "XDG_MUSIC_DIR=\"\$HOME/gone\""
-    else
-      echo "XDG_${names[$i]}_DIR=\"\$HOME/${english[$i]}\""
-    fi
-  done
+  {
+    awk -v n="$lines" 'BEGIN { for (i = 0; i < n; i++)
+      printf "XDG_USER%06d_DIR=\"$HOME/projects/p%06d/with \\\"quotes\\\" and \\$dollars\"\n", i, i }'
+    for i in "${!names[@]}"; do
+      if [ "$gone" = yes ] && [ "${names[$i]}" = MUSIC ]; then
+        echo "XDG_MUSIC_DIR=\"\$HOME/gone\""
+      else
+        echo "XDG_${names[$i]}_DIR=\"\$HOME/${english[$i]}\""
+      fi
+    done
+  } | write_list
 }
-list="$home/.config/homeplaces.dirs"
+# What the rewrite leaves: the same list with MUSIC at the home directory.
+rewritten() { sed 's|^XDG_MUSIC_DIR="$HOME/gone"$|XDG_MUSIC_DIR="$HOME/"|' "$1"; }
 for gone in no yes; do
   [ "$gone" = no ] && what="list read" || what="list read+rewrite"
+  if [ "$gone" = yes ]; then expect 0 "" "$home/gone was removed, reassigning MUSIC to homedir"; else expect 0; fi
   make_list 0 "$gone" >"$sandbox/list.0"
-  cp "$sandbox/list.0" "$list"
-  base_p=$(instructions LC_ALL=C.UTF-8 -- "${built[updater]}")
-  cp "$sandbox/list.0" "$list"
-  base_y=$(instructions LC_ALL=C.UTF-8 -- "${built[updater_yardstick]}")
-  read -r base_wp base_wy <<<"$(wall_times 5 "cp $sandbox/list.0 $list" LC_ALL=C.UTF-8 -- \
-    "${built[updater]}" -- "${built[updater_yardstick]}")"
-  cp "$sandbox/list.0" "$list"
-  base_mp=$(peak_memory LC_ALL=C.UTF-8 -- "${built[updater]}")
-  cp "$sandbox/list.0" "$list"
-  base_my=$(peak_memory LC_ALL=C.UTF-8 -- "${built[updater_yardstick]}")
-  first_ip= first_iy= first_wp= first_wy=
+  [ "$gone" = no ] || rewritten "$sandbox/list.0" >"$sandbox/expected.0"
+  [ "$gone" = no ] || expect_list="$sandbox/expected.0"
+  prepare="cp $sandbox/list.0 $list"
+  figure base LC_ALL=C.UTF-8 -- "${updater_programs[@]}" --
+  read -r -a base_w <<<"$(wall_times 5 LC_ALL=C.UTF-8 -- "${updater_programs[@]}")"
+  first_p=
   for n in 1000 10000 100000 1000000; do
     make_list "$n" "$gone" >"$sandbox/list.$n"
-    size=$(stat -c %s "$sandbox/list.$n")
+    prepare="cp $sandbox/list.$n $list"
+    if [ "$gone" = yes ]; then rewritten "$sandbox/list.$n" >"$sandbox/expected.$n"; expect_list="$sandbox/expected.$n"; fi
     runs=5
     [ "$n" = 1000000 ] && runs=1
-    read -r wp wy <<<"$(wall_times "$runs" "cp $sandbox/list.$n $list" LC_ALL=C.UTF-8 -- \
-      "${built[updater]}" -- "${built[updater_yardstick]}")"
-    wpl=$(awk -v a="$wp" -v b="$base_wp" -v n="$n" 'BEGIN { printf "%.1f", (a - b) * 1e9 / n }')
-    wyl=$(awk -v a="$wy" -v b="$base_wy" -v n="$n" 'BEGIN { printf "%.1f", (a - b) * 1e9 / n }')
-    wall=$(divide "$wp" "$wy")
+    read -r -a w <<<"$(wall_times "$runs" LC_ALL=C.UTF-8 -- "${updater_programs[@]}")"
+    wall=$(divide "${w[0]}" "${w[2]}")
     if [ "$n" != 1000000 ]; then
-      cp "$sandbox/list.$n" "$list"
-      p=$(instructions LC_ALL=C.UTF-8 -- "${built[updater]}")
-      cp "$sandbox/list.$n" "$list"
-      y=$(instructions LC_ALL=C.UTF-8 -- "${built[updater_yardstick]}")
-      ip=$(slope "$p" "$base_p" "$n") iy=$(slope "$y" "$base_y" "$n")
-      row "$what" "$n lines" instr/line "$ip" "$iy" "$(divide "$ip" "$iy")" "$wall" "≤ 1.3"
-      first_ip=${first_ip:-$ip} first_iy=${first_iy:-$iy}
+      figure f LC_ALL=C.UTF-8 -- "${updater_programs[@]}" --
+      row "$what" "$n lines" instr/line "$(slope "$f_p" "$base_p" "$n")" "$(slope "$f_s" "$base_s" "$n")" \
+        "$(slope "$f_l" "$base_l" "$n")" "$wall" "≤ 1.3"
+      [ -n "$first_p" ] || first_p=$(slope "$f_p" "$base_p" "$n")
+      last_p=$(slope "$f_p" "$base_p" "$n")
     else
       # callgrind would take minutes here: the wall time per line stands in.
-      row "$what" "$n lines" ns/line "$wpl" "$wyl" "$(divide "$wpl" "$wyl")" "$wall" "≤ 1.3"
+      ns=()
+      for i in 0 1 2; do ns+=("$(awk -v a="${w[$i]}" -v b="${base_w[$i]}" -v n="$n" 'BEGIN { printf "%.1f", (a - b) * 1e9 / n }')"); done
+      row "$what" "$n lines" ns/line "${ns[@]}" "$wall" "≤ 1.3"
     fi
-    # At 1,000 lines the wall time is mostly start-up: the wall slope starts at 10,000.
-    [ "$n" = 1000 ] || { first_wp=${first_wp:-$wpl} first_wy=${first_wy:-$wyl}; }
-    # Below 100,000 lines the peak is lost in the page-sized noise of a plain run.
-    [ "$n" -ge 100000 ] || continue
-    cp "$sandbox/list.$n" "$list"
-    mp=$(peak_memory LC_ALL=C.UTF-8 -- "${built[updater]}")
-    cp "$sandbox/list.$n" "$list"
-    my=$(peak_memory LC_ALL=C.UTF-8 -- "${built[updater_yardstick]}")
-    row "$what" "$n lines, peak memory ÷ file size" ratio \
-      "$(divide "$(( (mp - base_mp) * 1024 ))" "$size" %.2f)" \
-      "$(divide "$(( (my - base_my) * 1024 ))" "$size" %.2f)" - - "≤ 1.5 of the program"
   done
-  row "$what" "per line, 100000 ÷ 1000 lines (instructions)" ratio "$(divide "$ip" "$first_ip")" \
-    "$(divide "$iy" "$first_iy")" - - "≤ 1.2 of the program"
-  row "$what" "per line, 1000000 ÷ 10000 lines (wall)" ratio "$(divide "$wpl" "$first_wp")" \
-    "$(divide "$wyl" "$first_wy")" - - "≤ 1.2 of the program"
+  row "$what" "per line, 100000 ÷ 1000 lines (instructions)" ratio "$(divide "$last_p" "$first_p")" - - - \
+    "≤ 1.2 of the program"
+  prepare='' expect_list=''
+done
+
+# --- Peak memory of a long list (the updater with nothing to change, and the query of the last
+# name) over that of the eight-entry list, against the file's size: short lines and long lines.
+for shape in short long; do
+  if [ "$shape" = short ]; then
+    awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "XDG_U%07d_DIR=\"$HOME/u%07d\"\n", i, i }'
+  else
+    awk 'BEGIN { s = sprintf("%0400d", 0); gsub(/0/, "long/", s)
+      for (i = 0; i < 20000; i++) printf "XDG_L%05d_DIR=\"$HOME/%s%05d\"\n", i, s, i }'
+  fi >"$sandbox/lines.$shape"
+  plain_list english | cat "$sandbox/lines.$shape" - | write_list >"$sandbox/memory.$shape"
+  size=$(stat -c %s "$sandbox/memory.$shape")
+  for kind in updater dir; do
+    if [ "$kind" = updater ]; then programs=("${updater_programs[@]}") arguments=() label=xdg-homeplaces-update; expect 0
+    else programs=("${dir_programs[@]}") arguments=(VIDEOS) label="xdg-homeplaces-dir VIDEOS"; expect 0 "$home/Videos"; fi
+    ratios=()
+    for program in "${programs[@]}"; do
+      cp "$sandbox/list.plain.C.UTF-8" "$list"
+      plain=$(peak_memory LC_ALL=C.UTF-8 -- "$program" "${arguments[@]}")
+      cp "$sandbox/memory.$shape" "$list"
+      peak=$(peak_memory LC_ALL=C.UTF-8 -- "$program" "${arguments[@]}")
+      ratios+=("$(divide "$(((peak - plain) * 1024))" "$size" %.2f)")
+    done
+    [ "$kind" = updater ] && goal="≤ 1.5 of the program" || goal="≤ 0.1 of the program"
+    row "peak memory" "$label, $shape lines ($((size / 1048576)) MB), ÷ file" ratio "${ratios[@]}" - "$goal"
+  done
 done
 
 # --- Micro-benchmarks (Google Benchmark), wall time per call.
@@ -254,44 +518,47 @@ if [ -n "$micro" ] && [ -x "$micro" ]; then
   env -i "${common_env[@]}" LC_ALL=C.UTF-8 TMPDIR="$sandbox" "$micro" --benchmark_min_time=0.2 \
     --benchmark_format=csv --benchmark_out_format=json --benchmark_out="$out/micro.json" \
     2>/dev/null >"$sandbox/micro.csv"
-  awk -F, '/^"/ { gsub(/"/, "", $1); printf "micro\t%s\t%s/call\t%.4g\t-\t-\t-\t-\n", $1, $5, $3 }' \
+  awk -F, '/^"/ { gsub(/"/, "", $1); printf "micro\t%s\t%s/call\t%.4g\t-\t-\t-\t-\t\n", $1, $5, $3 }' \
     "$sandbox/micro.csv" >>"$rows"
 fi
 
 # --- The table and the JSON.
 commit=$(git -C "$(dirname "$0")" rev-parse --short HEAD 2>/dev/null || echo unknown)
 when=$(date -u +%Y-%m-%dT%H:%M:%SZ)
-awk -F'\t' -v commit="$commit" -v when="$when" -v password="$password_path" -v json_file="$out/results.json" '
-  function verdict(goal, program, ratio,   limit, value) {
+awk -F'\t' -v commit="$commit" -v when="$when" -v json_file="$out/results.json" '
+  function ratio(a, b) { return (a == "-" || b == "-" || b + 0 == 0) ? "-" : sprintf("%.3f", a / b) }
+  function verdict(goal, program, least,   limit, value, g) {
     if (goal == "-" || goal == "") return ""
     split(goal, g, " "); limit = g[2]
-    value = goal ~ /of the program/ ? program : ratio
+    value = goal ~ /of the program/ ? program : ratio(program, least)
     if (value == "-" || value == "") return "?"
     return value + 0 <= limit + 0 ? "met" : "MISSED"
   }
+  function shown(x) { return x ~ /^-?[0-9]+\.[0-9][0-9][0-9][0-9]/ ? sprintf("%.1f", x) : x }
+  function num(x) { return x == "-" || x == "" ? "null" : x }
   BEGIN {
     printf "brindle benchmarks, commit %s, %s\n", commit, when
-    print "Instructions counted by callgrind; ratio = program / yardstick in the same run;"
-    print "wall = best-of-N wall time of the program / that of the yardstick (hyperfine)."
-    print "Scaling rows: cost per unit over the smallest run; at 1000000 lines wall time per line,"
-    print "as callgrind would take minutes; peak memory = maximum resident size above a plain run."
-    printf "Password lookup: %s.\n", password
+    print "Instructions counted by callgrind, in a private mount namespace set up as a user has it"
+    print "(locales from the archive, no LOCPATH, the system catalogue directory). Yardsticks: a"
+    print "sensible C program and the least correct one (no stdio, no heap); each ratio is the program"
+    print "over a yardstick, from the exact counts; a goal applies to the ratio over the least or,"
+    print "where it says \"of the program\", to the program alone. wall = best-of-N wall time of the"
+    print "program over the least (hyperfine). Scaling rows: cost per unit over the smallest run."
   }
   $1 != section {
     section = $1
-    printf "\n%-52s %-12s %12s %12s %7s %6s  %s\n", toupper(substr(section, 1, 1)) substr(section, 2), "unit", "program", "yardstick", "ratio", "wall", "goal"
+    printf "\n%-52s %-12s %11s %11s %11s %7s %7s %6s  %s\n", toupper(substr(section, 1, 1)) substr(section, 2), "unit", "program", "sensible", "least", "÷sens.", "÷least", "wall", "goal"
   }
   {
     v = verdict($8, $4, $6)
-    line = sprintf("  %-50s %-12s %12s %12s %7s %6s  %s%s", $2, $3, $4, $5, $6, $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v))
+    line = sprintf("  %-50s %-12s %11s %11s %11s %7s %7s %6s  %s%s%s", $2, $3, shown($4), shown($5), shown($6), ratio($4, $5), ratio($4, $6), $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v), ($9 == "" ? "" : "  (" $9 ")"))
     sub(/ +$/, "", line)
     print line
-    json = json (n++ ? ",\n" : "") sprintf("    {\"section\": \"%s\", \"case\": \"%s\", \"unit\": \"%s\", \"program\": %s, \"yardstick\": %s, \"ratio\": %s, \"wall_ratio\": %s, \"goal\": \"%s\", \"verdict\": \"%s\"}", \
-      $1, $2, $3, num($4), num($5), num($6), num($7), $8, v)
+    json = json (n++ ? ",\n" : "") sprintf("    {\"section\": \"%s\", \"case\": \"%s\", \"unit\": \"%s\", \"program\": %s, \"sensible\": %s, \"least\": %s, \"ratio_sensible\": %s, \"ratio_least\": %s, \"wall_ratio\": %s, \"goal\": \"%s\", \"verdict\": \"%s\", \"note\": \"%s\"}", \
+      $1, $2, $3, num($4), num($5), num($6), num(ratio($4, $5)), num(ratio($4, $6)), num($7), $8, v, $9)
   }
-  function num(x) { return x == "-" || x == "" ? "null" : x }
   END {
-    printf "{\n  \"commit\": \"%s\",\n  \"date\": \"%s\",\n  \"password_lookup\": \"%s\",\n  \"figures\": [\n%s\n  ]\n}\n", commit, when, password, json > json_file
+    printf "{\n  \"commit\": \"%s\",\n  \"date\": \"%s\",\n  \"figures\": [\n%s\n  ]\n}\n", commit, when, json > json_file
   }
 ' "$rows" | tee "$out/table.txt"
 echo "figures also in $out/results.json" >&2

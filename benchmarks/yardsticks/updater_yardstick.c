@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: MIT
-/* The least a plain run of xdg-homeplaces-update must do: the locale and catalogue binding, one
- * password lookup, the settings files looked for and read, the defaults file, the list file with
- * its whole line grammar (unescaped copies kept), one status query per default's directory, and
- * the escaped rewrite when a directory has gone. */
+/* A sensible C program for a plain run of xdg-homeplaces-update: the locale and catalogue
+ * binding, one password lookup, the settings files looked for and read, the defaults file, the
+ * lock, the list file with its whole line grammar through stdio (unescaped heap copies kept),
+ * each entry matched by a linear search of the defaults, one status query per default's directory, and the
+ * escaped rewrite when a directory has gone. Built with DIR_QUERY, the same for
+ * xdg-homeplaces-dir NAME: the list read whole, the first entry of the name printed. */
 #define _GNU_SOURCE
+#ifdef DIR_QUERY
+/* The query leaves the updater's own steps unused. */
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
 #include <libintl.h>
 #include <locale.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,7 +266,14 @@ static int write_list(const char* file_name) {
     FILE* file = descriptor < 0 ? NULL : fdopen(descriptor, "w");
     if (file == NULL)
         return 1;
-    fputs("# This file is written by xdg-homeplaces-update\n", file);
+    fputs("# This file is written by xdg-homeplaces-update\n"
+          "# If you want to change or add directories, just edit the line you're\n"
+          "# interested in. All local changes will be retained on the next run\n"
+          "# Format is XDG_xxx_DIR=\"$HOME/yyy\", where yyy is a shell-escaped\n"
+          "# homedir-relative path, or XDG_xxx_DIR=\"/yyy\", where /yyy is an\n"
+          "# absolute path. No other format is supported.\n"
+          "# \n",
+          file);
     char* line = NULL;
     size_t room = 0;
     for (size_t i = 0; i < list.count; ++i)
@@ -267,6 +282,40 @@ static int write_list(const char* file_name) {
     written = fclose(file) == 0 && written;
     return written && rename(temporary, file_name) == 0 ? 0 : 1;
 }
+
+static char* list_file_path(void) {
+    const char* config_home = getenv("XDG_CONFIG_HOME");
+    return config_home && *config_home ? joined(config_home, "/", "homeplaces.dirs")
+                                       : joined(home, "/.config/", "homeplaces.dirs");
+}
+
+#ifdef DIR_QUERY
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fputs("Usage: xdg-homeplaces-dir NAME\n", stderr);
+        return 2;
+    }
+    const struct passwd* entry = getpwuid(getuid());
+    home = entry ? entry->pw_dir : getenv("HOME");
+    if (home == NULL)
+        return 1;
+    read_list(list_file_path());
+    const char* answer = home;
+    size_t length = strlen(argv[1]);
+    for (size_t i = 0; i < list.count; ++i) {
+        const struct assignment* item = &list.items[i];
+        if (item->length != length || memcmp(item->name, argv[1], length) != 0)
+            continue;
+        if (item->path[0] != '\0')
+            answer = item->path[0] == '/' ? item->path : joined(home, "/", item->path);
+        break;
+    }
+    int written = fputs(answer, stdout) >= 0 && putchar('\n') != EOF;
+    return fclose(stdout) == 0 && written ? 0 : 1;
+}
+
+#else
 
 int main(void) {
     setlocale(LC_ALL, "");
@@ -300,9 +349,18 @@ int main(void) {
         return 1;
     read_defaults(found[0]);
 
-    const char* config_home = getenv("XDG_CONFIG_HOME");
-    char* list_file = config_home && *config_home ? joined(config_home, "/", "homeplaces.dirs")
-                                                  : joined(home, "/.config/", "homeplaces.dirs");
+    char* list_file = list_file_path();
+    /* The lock file beside the list, after one look at whether the list is a link. */
+    char* slash = strrchr(list_file, '/');
+    char* lock_file = malloc(strlen(list_file) + 8);
+    if (lock_file == NULL)
+        return 1;
+    sprintf(lock_file, "%.*s.%s.lock", (int)(slash - list_file + 1), list_file, slash + 1);
+    struct stat link_status;
+    lstat(list_file, &link_status);
+    int lock = open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock >= 0)
+        flock(lock, LOCK_EX | LOCK_NB);
     read_list(list_file);
 
     int changed = 0;
@@ -322,3 +380,5 @@ int main(void) {
     }
     return changed ? write_list(list_file) : 0;
 }
+
+#endif
