@@ -41,10 +41,11 @@ demo: packages
 	bash demo/run.sh build/release
 
 # Never part of check: it takes minutes and its figures depend on the machine.
+# Measured as a distribution installs the programs: prefix /usr, its catalogue directory.
 bench:
 	bash tools/ensure-packages.sh bench
-	$(MAKE) build PRESET=release
-	bash benchmarks/run.sh build/release build/bench
+	$(MAKE) build PRESET=usr
+	bash benchmarks/run.sh build/usr build/bench
 
 # The prefix is a configure setting: GNUInstallDirs derives sysconfdir from it (/etc for /usr).
 # What was installed is kept in build/installed-files.txt, for uninstall; the tests' own
