@@ -20,6 +20,10 @@ constexpr std::uintptr_t error_path_room = 24 * 1024;  // instrumented frames ar
 constexpr std::uintptr_t error_path_room = 16 * 1024;
 #endif
 
+// How far below the first group's frame the limit is first looked up; the room kept for the
+// error path exceeds what it needs by more than this.
+constexpr std::uintptr_t unmeasured_depth = 2 * 1024;
+
 // Assumption: Linux copies the program's file name (AT_EXECFN) to the very top of the main
 // thread's stack, just below the end of its mapping, and counts RLIMIT_STACK from that end.
 std::uintptr_t stack_top() {
@@ -46,13 +50,21 @@ std::uintptr_t lowest_allowed_frame() {
 }  // namespace
 
 bool stack_room_left() {
-    static bool measured = false;
+    static std::uintptr_t first_group_frame = 0;
     static std::uintptr_t lowest_frame = 0;
+    static bool measured = false;
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (!measured) {
+        // A few groups deep, the stack cannot yet have run into a limit the program started
+        // under with the error path's room: most expressions never pay for the lookup.
+        if (first_group_frame == 0)
+            first_group_frame = frame;
+        if (first_group_frame - frame < unmeasured_depth)
+            return true;
         lowest_frame = lowest_allowed_frame();
         measured = true;
     }
-    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) >= lowest_frame;
+    return frame >= lowest_frame;
 }
 
 }  // namespace evaluator
