@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "configuration_search.h"
 #include "line_reader.h"
@@ -44,7 +43,7 @@ void read_defaults_file(run_state& run) {
     std::string_view line;
     while (read_line(file.get(), buffer, line)) {
         if (auto assignment = parse_defaults_line(line))
-            run.default_assignments.push_back(std::move(*assignment));
+            append_assignment(run.default_assignments, assignment->name, assignment->path);
     }
 }
 

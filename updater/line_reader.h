@@ -47,6 +47,11 @@ struct line_source {
 
 bool next_line(line_source& source, std::string_view& line);
 
+// The line next_line gave last, which may be changed in place up to its NUL until the next read.
+inline char* writable_line(line_source& source) {
+    return source.buffer.data;
+}
+
 // The next call of next_line gives the line it gave last.
 void hand_back(line_source& source);
 

@@ -20,26 +20,36 @@ namespace updater {
 // That line is handed back, to be read on its own.
 std::optional<std::string> continue_written_path(line_source& source);
 
-// Calls take(name, path) with each assignment of the file's lines, in file order, until it
-// returns false; false when a read error ended the file early.
+// One assignment as the reader found it, each text followed by a NUL. When `storage` is set,
+// both texts lie in its block, which the taker may keep by taking the block out.
+struct read_assignment {
+    std::string_view name;
+    std::string_view path;
+    line_buffer* storage = nullptr;
+};
+
+// Calls take(entry) with each assignment of the file's lines, in file order, until it returns
+// false; false when a read error ended the file early.
 template <typename Take>
 bool read_list_entries(std::FILE* file, Take&& take) {
     line_source source(file);
     std::string_view line;
-    std::string path;  // reused: each record keeps an exact copy
+    // Only for a path written over several lines, whose pieces are read into the line's buffer.
+    std::string name;
+    std::string path;
     while (next_line(source, line)) {
-        bool closed = true;
-        std::optional<std::string_view> name = parse_assignment_line(line, path, closed);
-        if (!name)
+        std::optional<parsed_line> parsed = parse_line_in_place(writable_line(source), line.size());
+        if (!parsed)
             continue;
-        // The name lies in the line's buffer, which the next line is read into.
-        owned_text kept_name(*name);
-        // Only a line without its closing quote can go on over the next lines.
-        if (!closed && opens_written_path(line, *name, path)) {
+        read_assignment entry{parsed->name, parsed->path, &source.buffer};
+        if (parsed->continues) {
+            name = parsed->name;
+            path = parsed->path;
             if (std::optional<std::string> rest = continue_written_path(source))
                 path += *rest;
+            entry = {name, path, nullptr};
         }
-        if (!take(std::move(kept_name), path))
+        if (!take(entry))
             return true;
     }
     return std::ferror(file) == 0;

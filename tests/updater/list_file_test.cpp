@@ -101,7 +101,7 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
     ASSERT_TRUE(write_list());
 
     std::string expected = header();
-    for (const dir_assignment& a : written)
+    for (const updater::assignment_view a : written)
         expected += updater::format_list_line(a);
     EXPECT_EQ(testing_support::read_file(list_path()), expected);
     EXPECT_EQ(testing_support::file_mode(list_path()), 0600);
