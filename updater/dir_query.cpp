@@ -79,7 +79,8 @@ int run_dir_query(int argc, char** argv) {
     std::optional<std::string> line = answer_for(run, argv[1]);
     if (!line)
         return 1;
-    bool written = std::fwrite(line->data(), 1, line->size(), stdout) == line->size();
+    const std::string& text = *line;
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     if (std::fclose(stdout) != 0 || !written) {
         std::perror("xdg-homeplaces-dir: write error");
         return 1;

@@ -155,12 +155,14 @@ void change_assignment(run_state& run, std::size_t element, const std::string& p
 
 // `element` is the first element of the default's name, or no_element; an appended element
 // becomes it.
-void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& element) {
+// `full_path` is storage reused from one default to the next.
+void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& element,
+                   std::string& full_path) {
     bool exists = element != no_element;
 
     if (exists && !run.force_mode) {
         assignment_view existing = run.current_assignments[element];
-        std::string full_path = absolute_form(home_directory(run), existing.path);
+        absolute_form_into(home_directory(run), existing.path, full_path);
         if (is_directory(full_path))
             return;
         std::fprintf(stderr, "%s was removed, reassigning %s to homedir\n", full_path.c_str(),
@@ -172,17 +174,17 @@ void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& e
 
     if (!exists && !run.force_mode) {
         if (const untranslated_dir_name* row = find_untranslated(default_entry.name)) {
-            std::string full_path = join_text(home_directory(run), "/", row->directory);
-            if (is_directory(full_path)) {
+            std::string untranslated = join_text(home_directory(run), "/", row->directory);
+            if (is_directory(untranslated)) {
                 add_new_assignment(run, default_entry.name, element, std::string(row->directory),
-                                   full_path);
+                                   untranslated);
                 return;
             }
         }
     }
 
     std::string path = translate_default_path(run, default_entry.path);
-    std::string full_path = absolute_form(home_directory(run), path);
+    absolute_form_into(home_directory(run), path, full_path);
     if (!exists) {
         add_new_assignment(run, default_entry.name, element, path, full_path);
     } else if (path != run.current_assignments[element].path) {
@@ -194,8 +196,9 @@ void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& e
 
 void reconcile_defaults(run_state& run) {
     first_elements index = index_first_elements(run.default_assignments, run.current_assignments);
+    std::string full_path;
     for (assignment_view default_entry : run.default_assignments)
-        reconcile_one(run, default_entry, slot_for(index, default_entry.name).element);
+        reconcile_one(run, default_entry, slot_for(index, default_entry.name).element, full_path);
 }
 
 bool create_directory_path(const std::string& path) {
