@@ -11,11 +11,14 @@ namespace updater {
 namespace {
 
 char* put_pair(char* out, std::string_view first, std::string_view second) {
-    // Either text may lie in the room it is moved into, never after its own place.
-    std::memmove(out, first.data(), first.size());
+    // Either text may lie in the room it is moved into, never after its own place; an empty
+    // text may have no place at all.
+    if (!first.empty())
+        std::memmove(out, first.data(), first.size());
     out[first.size()] = '\0';
     char* rest = out + first.size() + 1;
-    std::memmove(rest, second.data(), second.size());
+    if (!second.empty())
+        std::memmove(rest, second.data(), second.size());
     rest[second.size()] = '\0';
     return out;
 }
