@@ -90,14 +90,17 @@ char* unescape_to(std::string_view value, char* out, bool& closed) {
 bool value_closes(std::string_view value) {
     const char* in = value.data();
     const char* const end = in + value.size();
+    const char* quote = find_byte(in, end, '"');
     for (;;) {
-        const char* quote = find_byte(in, end, '"');
         const char* backslash = find_byte(in, quote, '\\');
         if (backslash == quote)
             return quote != end;
         if (backslash + 1 == end)
             return false;
         in = backslash + 2;
+        // Only an escaped quote sends the search for the closing one further.
+        if (backslash + 1 == quote)
+            quote = find_byte(in, end, '"');
     }
 }
 

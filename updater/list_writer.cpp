@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -78,15 +78,15 @@ void put_long_line(chunked_output& out, assignment_view assignment) {
     put(out, "_DIR=\"");
     if (!assignment.path.starts_with('/'))
         put(out, "$HOME/");
-    std::string_view rest = assignment.path;
-    for (;;) {
-        std::size_t run = std::min(rest.find_first_of(shell_specials), rest.size());
-        put(out, rest.substr(0, run));
-        if (run == rest.size())
+    // The path's text ends with a NUL in the list's storage.
+    for (const char* rest = assignment.path_text();;) {
+        std::size_t run = std::strcspn(rest, shell_specials);
+        put(out, std::string_view(rest, run));
+        rest += run;
+        if (*rest == '\0')
             break;
-        const char escaped[] = {'\\', rest[run]};
+        const char escaped[] = {'\\', *rest++};
         put(out, std::string_view(escaped, 2));
-        rest.remove_prefix(run + 1);
     }
     put(out, "\"\n");
 }
