@@ -96,6 +96,9 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
         {"PIECES", "/a\nXDG_x\n  b # c\n\\\"`$\n"},
         // Far beyond any fixed line buffer: the path must come back whole.
         {"DEEP", std::string(4000, 'd') + "/end"},
+        // Longer than the writer's chunk, escapes on both sides of it, and a name as long.
+        {"LONG", std::string(20000, 'l') + "$`\"\\" + std::string(5000, 'm') + "\\"},
+        {std::string(9000, 'N'), "/n"},
     };
     run.current_assignments = written;
     ASSERT_TRUE(write_list());
