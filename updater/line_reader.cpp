@@ -4,6 +4,7 @@
 #include <stdio_ext.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "memory_refusal.h"
@@ -33,6 +34,17 @@ bool read_line(std::FILE* file, line_buffer& buffer, std::string_view& line) {
     // Every text of the updater is a C text: a NUL byte ends the line's text.
     line = std::string_view(buffer.data);
     return true;
+}
+
+void reserve_room(line_buffer& buffer, std::size_t size) {
+    if (size <= buffer.capacity)
+        return;
+    std::size_t capacity = std::max(size, buffer.capacity + buffer.capacity / 2);
+    void* grown = std::realloc(buffer.data, capacity);
+    if (grown == nullptr)
+        out_of_memory();
+    buffer.data = static_cast<char*>(grown);
+    buffer.capacity = capacity;
 }
 
 bool next_line(line_source& source, std::string_view& line) {

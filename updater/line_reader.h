@@ -30,6 +30,9 @@ struct line_buffer {
     std::size_t capacity = 0;
 };
 
+// Grows the buffer to hold at least `size` bytes, keeping what it holds.
+void reserve_room(line_buffer& buffer, std::size_t size);
+
 // The next line without its newline, valid until the next read; false at the end of the file
 // or on a read error, which std::ferror then tells apart. A line too long for the memory
 // there is ends the run.

@@ -9,20 +9,25 @@
 
 namespace updater {
 
-std::optional<std::string> continue_written_path(line_source& source) {
-    std::string rest;
+void continue_written_path(line_source& source, line_buffer& continued, std::size_t& size) {
+    std::size_t kept = size;
     std::string_view line;
-    while (next_line(source, line)) {
+    bool closed = false;
+    while (!closed && next_line(source, line)) {
         std::optional<path_piece> piece = written_path_piece(line);
         if (!piece) {
             hand_back(source);
-            return std::nullopt;
+            break;
         }
-        rest += piece->text;
-        if (piece->closes)
-            return rest;
+        reserve_room(continued, size + piece->escaped.size() + 2);
+        continued.data[size++] = '\n';
+        size = static_cast<std::size_t>(unescape_piece(piece->escaped, continued.data + size) -
+                                        continued.data);
+        closed = piece->closes;
     }
-    return std::nullopt;
+    if (!closed)
+        size = kept;
+    continued.data[size] = '\0';
 }
 
 bool read_list_lines(std::FILE* file, assignment_list& list) {

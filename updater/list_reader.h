@@ -4,6 +4,7 @@
 // wrote over several lines.
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +16,11 @@
 
 namespace updater {
 
-// The rest of a path that goes on over the lines that follow, up to the one its closing quote
-// ends; none when a line on the way is not what the writer writes for a piece of a path.
-// That line is handed back, to be read on its own.
-std::optional<std::string> continue_written_path(line_source& source);
+// Appends to the `size` bytes of `continued` the rest of a path that goes on over the lines
+// that follow, up to the one its closing quote ends, and adds the NUL; the path is left as it
+// was when a line on the way is not what the writer writes for a piece of a path. That line is
+// handed back, to be read on its own.
+void continue_written_path(line_source& source, line_buffer& continued, std::size_t& size);
 
 // One assignment as the reader found it, each text followed by a NUL. When `storage` is set,
 // both texts lie in its block, which the taker may keep by taking the block out.
@@ -34,20 +36,24 @@ template <typename Take>
 bool read_list_entries(std::FILE* file, Take&& take) {
     line_source source(file);
     std::string_view line;
-    // Only for a path written over several lines, whose pieces are read into the line's buffer.
-    std::string name;
-    std::string path;
+    // A path written over several lines, gathered with its name after the pieces are read
+    // into the line's buffer.
+    line_buffer continued;
     while (next_line(source, line)) {
         std::optional<parsed_line> parsed = parse_line_in_place(writable_line(source), line.size());
         if (!parsed)
             continue;
         read_assignment entry{parsed->name, parsed->path, &source.buffer};
         if (parsed->continues) {
-            name = parsed->name;
-            path = parsed->path;
-            if (std::optional<std::string> rest = continue_written_path(source))
-                path += *rest;
-            entry = {name, path, nullptr};
+            std::size_t name_size = parsed->name.size();
+            std::size_t size = name_size + 1 + parsed->path.size();
+            reserve_room(continued, size + 1);
+            std::memcpy(continued.data, parsed->name.data(), name_size + 1);
+            std::memcpy(continued.data + name_size + 1, parsed->path.data(), parsed->path.size());
+            continue_written_path(source, continued, size);
+            entry = {std::string_view(continued.data, name_size),
+                     std::string_view(continued.data + name_size + 1, size - name_size - 1),
+                     &continued};
         }
         if (!take(entry))
             return true;

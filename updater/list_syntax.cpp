@@ -104,17 +104,6 @@ bool value_closes(std::string_view value) {
     }
 }
 
-// Appends the value up to its first unescaped double quote, unescaped; false when the text
-// ends first.
-bool append_unescaped(std::string_view value, std::string& path) {
-    std::size_t written = path.size();
-    path.resize(written + value.size());
-    bool closed = false;
-    char* out = unescape_to(value, path.data() + written, closed);
-    path.resize(static_cast<std::size_t>(out - path.data()));
-    return closed;
-}
-
 // Appends the path with a backslash before every shell special, a run at a time.
 void append_escaped(const char* path, std::string& line) {
     for (;;) {
@@ -224,9 +213,12 @@ std::optional<path_piece> written_path_piece(std::string_view line) {
     bool closes = before_quote.size() < line.size() && is_as_written(before_quote);
     if (!closes && !is_as_written(line))
         return std::nullopt;
-    path_piece piece{"\n", closes};
-    append_unescaped(closes ? before_quote : line, piece.text);
-    return piece;
+    return path_piece{closes ? before_quote : line, closes};
+}
+
+char* unescape_piece(std::string_view piece, char* out) {
+    bool closed = false;
+    return unescape_to(piece, out, closed);
 }
 
 std::optional<dir_assignment> parse_list_line(std::string_view line) {

@@ -43,13 +43,16 @@ std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size);
 // A comment or the beginning of an assignment: never a piece of a path.
 bool stands_on_its_own(std::string_view line);
 
-// What a following line adds to a path that goes on: a newline and the line's piece, and
-// whether the piece closed the path; none when the line is not what the writer writes for a
-// piece of a path.
+// What a following line adds to a path that goes on, after a newline: the piece, still
+// escaped, and whether it closed the path; none when the line is not what the writer writes
+// for a piece of a path.
 struct path_piece {
-    std::string text;
+    std::string_view escaped;
     bool closes = false;
 };
 std::optional<path_piece> written_path_piece(std::string_view line);
+
+// Writes the piece unescaped from `out` on, which may be its own place, and returns the end.
+char* unescape_piece(std::string_view piece, char* out);
 
 }  // namespace updater
