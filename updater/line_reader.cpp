@@ -59,6 +59,13 @@ bool next_line(line_source& source, std::string_view& line) {
     return true;
 }
 
+void release_line(line_source& source) {
+    std::free(source.buffer.data);
+    source.buffer.data = nullptr;
+    source.buffer.capacity = 0;
+    source.last = {};
+}
+
 void hand_back(line_source& source) {
     source.handed_back = true;
 }

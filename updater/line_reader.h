@@ -55,6 +55,9 @@ inline char* writable_line(line_source& source) {
     return source.buffer.data;
 }
 
+// Gives back the storage of the line last read, which is not to be handed back.
+void release_line(line_source& source);
+
 // The next call of next_line gives the line it gave last.
 void hand_back(line_source& source);
 

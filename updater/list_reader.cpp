@@ -33,10 +33,9 @@ void continue_written_path(line_source& source, line_buffer& continued, std::siz
 bool read_list_lines(std::FILE* file, assignment_list& list) {
     return read_list_entries(file, [&list](read_assignment& entry) {
         std::size_t size = entry.name.size() + entry.path.size() + 2;
-        // A long line's buffer becomes its element rather than being copied, unless most of
-        // the buffer is room that a longer line before it left.
-        if (entry.storage != nullptr && size > text_arena::large_pair &&
-            entry.storage->capacity / 2 <= size) {
+        // A long line's buffer becomes its element rather than being copied; the list shrinks
+        // it to the texts, so room that a longer line before it left is given back.
+        if (entry.storage != nullptr && size > text_arena::large_pair) {
             entry.storage->capacity = 0;
             list.adopt(std::exchange(entry.storage->data, nullptr), entry.name, entry.path);
         } else {

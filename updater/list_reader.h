@@ -51,6 +51,9 @@ bool read_list_entries(std::FILE* file, Take&& take) {
             std::memcpy(continued.data, parsed->name.data(), name_size + 1);
             std::memcpy(continued.data + name_size + 1, parsed->path.data(), parsed->path.size());
             continue_written_path(source, continued, size);
+            // The pieces are all in; a long last one need not stay beside them.
+            if (!source.handed_back)
+                release_line(source);
             entry = {std::string_view(continued.data, name_size),
                      std::string_view(continued.data + name_size + 1, size - name_size - 1),
                      &continued};
