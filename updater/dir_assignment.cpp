@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dir_assignment.h"
 
+#include <utility>
+
 namespace updater {
 
 assignment_list::assignment_list(std::initializer_list<dir_assignment> elements) {
@@ -11,6 +13,20 @@ assignment_list::assignment_list(std::initializer_list<dir_assignment> elements)
 assignment_list::assignment_list(const assignment_list& other) {
     for (assignment_view element : other)
         append(element.name, element.path);
+}
+
+assignment_list::assignment_list(assignment_list&& other) noexcept
+    : element_blocks(std::exchange(other.element_blocks, {})),
+      count(std::exchange(other.count, 0)),
+      texts(std::move(other.texts)) {}
+
+assignment_list& assignment_list::operator=(assignment_list&& other) noexcept {
+    if (this != &other) {
+        element_blocks = std::exchange(other.element_blocks, {});
+        count = std::exchange(other.count, 0);
+        texts = std::move(other.texts);
+    }
+    return *this;
 }
 
 assignment_list& assignment_list::operator=(const assignment_list& other) {

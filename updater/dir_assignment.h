@@ -39,9 +39,10 @@ struct assignment_list {
     assignment_list() = default;
     assignment_list(std::initializer_list<dir_assignment> elements);
     assignment_list(const assignment_list& other);
-    assignment_list(assignment_list&& other) noexcept = default;
+    // A list moved from is empty.
+    assignment_list(assignment_list&& other) noexcept;
     assignment_list& operator=(const assignment_list& other);
-    assignment_list& operator=(assignment_list&& other) noexcept = default;
+    assignment_list& operator=(assignment_list&& other) noexcept;
     ~assignment_list() = default;
 
     std::size_t size() const noexcept { return count; }

@@ -26,14 +26,16 @@ char* put_pair(char* out, std::string_view first, std::string_view second) {
 }  // namespace
 
 text_arena::text_arena(text_arena&& other) noexcept
-    : blocks(std::move(other.blocks)),
+    : blocks(std::exchange(other.blocks, {})),
       next(std::exchange(other.next, nullptr)),
       end(std::exchange(other.end, nullptr)) {}
 
 text_arena& text_arena::operator=(text_arena&& other) noexcept {
-    blocks = std::move(other.blocks);
-    next = std::exchange(other.next, nullptr);
-    end = std::exchange(other.end, nullptr);
+    if (this != &other) {
+        blocks = std::exchange(other.blocks, {});
+        next = std::exchange(other.next, nullptr);
+        end = std::exchange(other.end, nullptr);
+    }
     return *this;
 }
 

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "list_reader.h"
 #include "list_writer.h"
 #include "run_state.h"
 #include "sandbox_home.h"
+#include "text_utilities.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -233,6 +235,34 @@ TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
     EXPECT_EQ(updater_testing::directory_entries(dir.path),
               (std::vector<std::string>{"directory", "file", "home"}));
     EXPECT_EQ(testing_support::read_file(dir / "file"), "");
+}
+
+TEST(AssignmentList, KeepsOrderAcrossBlocksAndCopiesMovesAndReplacesLikeValues) {
+    updater::assignment_list list;
+    // Past the size of one block of elements, and of one block of texts.
+    for (int i = 0; i < 10000; ++i)
+        updater::append_assignment(list, updater::join_text("N", std::to_string(i)),
+                                   updater::join_text("/p", std::to_string(i)));
+    ASSERT_EQ(list.size(), 10000U);
+    EXPECT_EQ(list[4096].name, "N4096");
+    EXPECT_EQ(list[9999].path, "/p9999");
+    EXPECT_EQ(updater::find_assignment(list, "N5000"), std::optional<std::size_t>(5000));
+    EXPECT_EQ(updater::find_assignment(list, "N"), std::nullopt);
+
+    updater::assignment_list copy = list;
+    list.replace_path(5000, "");
+    list.replace_path(4095, std::string(70000, 'x'));  // longer than a block of texts
+    EXPECT_EQ(list[5000].path, "");
+    EXPECT_EQ(list[4095].path.size(), 70000U);
+    EXPECT_EQ(list[4095].name, "N4095");
+    EXPECT_EQ(copy[5000].path, "/p5000");
+    EXPECT_NE(copy, list);
+
+    updater::assignment_list moved = std::move(copy);
+    EXPECT_EQ(moved.size(), 10000U);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    updater::append_assignment(copy, "AGAIN", "/a");
+    EXPECT_EQ(copy, (updater::assignment_list{{"AGAIN", "/a"}}));
 }
 
 }  // namespace
