@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(value.front() != ' ' && value.front() != '\t', "a value starts after the blanks");
         require(copy.find(name) != std::string_view::npos && copy.ends_with(value),
                 "the name and the value come from the line");
-        expected.push_back(*parsed);
+        updater::append_assignment(expected, name, value);
     }
 
     write_scratch_file("homeplaces.defaults", data, size);

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string list_path = configuration_file("homeplaces.dirs");
     write_scratch_file("homeplaces.dirs", data, size);
     const updater::assignment_list first = read_list();
-    for (const updater::dir_assignment& assignment : first)
+    for (const updater::assignment_view assignment : first)
         require(!assignment.name.empty(), "every assignment has a name");
 
     require(write_list(first), "the writer replaces a readable list");
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (updater::path_reads_back(path)) {
         const updater::assignment_list stored = {{"BEFORE", "/b"}, {"SET", path}, {"AFTER", "/a"}};
         std::string text(updater::list_file_header);
-        for (const updater::dir_assignment& assignment : stored)
+        for (const updater::assignment_view assignment : stored)
             text += updater::format_list_line(assignment);
         write_scratch_file("homeplaces.dirs", reinterpret_cast<const std::uint8_t*>(text.data()),
                            text.size());

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "configuration_search.h"
 #include "line_reader.h"
@@ -12,13 +11,23 @@
 
 namespace updater {
 
-std::optional<dir_assignment> parse_defaults_line(std::string_view line) {
+namespace {
+
+struct defaults_fields {
+    std::string_view key;
+    std::string_view value;
+};
+
+// The key and value of a line, as views into it.
+std::optional<defaults_fields> split_defaults_line(std::string_view line) {
     line = skip_blanks(line);
     if (line.starts_with('#'))
         return std::nullopt;
-    auto key_end = line.find_first_of(" \t=");
-    if (key_end == std::string_view::npos)
-        key_end = line.size();
+    // One pass over a short key, rather than a search of the line for each of three bytes.
+    std::size_t key_end = 0;
+    while (key_end < line.size() && line[key_end] != ' ' && line[key_end] != '\t' &&
+           line[key_end] != '=')
+        ++key_end;
     std::string_view key = line.substr(0, key_end);
     std::string_view value = skip_blanks(line.substr(key_end));
     if (value.starts_with('='))
@@ -26,7 +35,16 @@ std::optional<dir_assignment> parse_defaults_line(std::string_view line) {
     // Trailing blanks stay: they are part of the directory's name.
     if (key.empty() || value.empty())
         return std::nullopt;
-    return dir_assignment{key, value};
+    return defaults_fields{key, value};
+}
+
+}  // namespace
+
+std::optional<dir_assignment> parse_defaults_line(std::string_view line) {
+    std::optional<defaults_fields> fields = split_defaults_line(line);
+    if (!fields)
+        return std::nullopt;
+    return dir_assignment{fields->key, fields->value};
 }
 
 void read_defaults_file(run_state& run) {
@@ -43,8 +61,8 @@ void read_defaults_file(run_state& run) {
     line_buffer buffer;
     std::string_view line;
     while (read_line(file.get(), buffer, line)) {
-        if (auto assignment = parse_defaults_line(line))
-            run.default_assignments.push_back(std::move(*assignment));
+        if (std::optional<defaults_fields> fields = split_defaults_line(line))
+            append_assignment(run.default_assignments, fields->key, fields->value);
     }
 }
 

@@ -34,10 +34,10 @@ std::optional<std::string> queried_directory(run_state& run, std::string_view na
         }
     } else {
         // Lookups see the first assignment of a name, so the rest is never read.
-        bool read = read_list_entries(file.get(), [&](owned_text&& entry, const std::string& path) {
-            if (entry != name)
+        bool read = read_list_entries(file.get(), [&](const read_assignment& entry) {
+            if (entry.name != name)
                 return true;
-            found = path;
+            found = std::string(entry.path);
             return false;
         });
         if (!read) {

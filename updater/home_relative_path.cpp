@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "home_relative_path.h"
 
-#include "text_utilities.h"
-
 namespace updater {
 
 std::string absolute_form(std::string_view home, std::string_view path) {
-    if (path.starts_with('/'))
-        return std::string(path);
-    return join_text(home, "/", path);
+    std::string full;
+    absolute_form_into(home, path, full);
+    return full;
+}
+
+void absolute_form_into(std::string_view home, std::string_view path, std::string& full) {
+    full.clear();
+    if (!path.starts_with('/'))
+        full.append(home).append("/");
+    full.append(path);
 }
 
 std::string home_relative_path(std::string_view home, std::string_view path) {

@@ -4,6 +4,7 @@
 #include <stdio_ext.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "memory_refusal.h"
@@ -35,6 +36,17 @@ bool read_line(std::FILE* file, line_buffer& buffer, std::string_view& line) {
     return true;
 }
 
+void reserve_room(line_buffer& buffer, std::size_t size) {
+    if (size <= buffer.capacity)
+        return;
+    std::size_t capacity = std::max(size, buffer.capacity + buffer.capacity / 2);
+    void* grown = std::realloc(buffer.data, capacity);
+    if (grown == nullptr)
+        out_of_memory();
+    buffer.data = static_cast<char*>(grown);
+    buffer.capacity = capacity;
+}
+
 bool next_line(line_source& source, std::string_view& line) {
     if (source.handed_back) {
         source.handed_back = false;
@@ -45,6 +57,13 @@ bool next_line(line_source& source, std::string_view& line) {
         return false;
     line = source.last;
     return true;
+}
+
+void release_line(line_source& source) {
+    std::free(source.buffer.data);
+    source.buffer.data = nullptr;
+    source.buffer.capacity = 0;
+    source.last = {};
 }
 
 void hand_back(line_source& source) {

@@ -30,6 +30,9 @@ struct line_buffer {
     std::size_t capacity = 0;
 };
 
+// Grows the buffer to hold at least `size` bytes, keeping what it holds.
+void reserve_room(line_buffer& buffer, std::size_t size);
+
 // The next line without its newline, valid until the next read; false at the end of the file
 // or on a read error, which std::ferror then tells apart. A line too long for the memory
 // there is ends the run.
@@ -46,6 +49,14 @@ struct line_source {
 };
 
 bool next_line(line_source& source, std::string_view& line);
+
+// The line next_line gave last, which may be changed in place up to its NUL until the next read.
+inline char* writable_line(line_source& source) {
+    return source.buffer.data;
+}
+
+// Gives back the storage of the line last read, which is not to be handed back.
+void release_line(line_source& source);
 
 // The next call of next_line gives the line it gave last.
 void hand_back(line_source& source);

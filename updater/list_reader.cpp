@@ -2,34 +2,45 @@
 #include "list_reader.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "memory_refusal.h"
+#include "text_arena.h"
 
 namespace updater {
 
-std::optional<std::string> continue_written_path(line_source& source) {
-    std::string rest;
+void continue_written_path(line_source& source, line_buffer& continued, std::size_t& size) {
+    std::size_t kept = size;
     std::string_view line;
-    while (next_line(source, line)) {
+    bool closed = false;
+    while (!closed && next_line(source, line)) {
         std::optional<path_piece> piece = written_path_piece(line);
         if (!piece) {
             hand_back(source);
-            return std::nullopt;
+            break;
         }
-        rest += piece->text;
-        if (piece->closes)
-            return rest;
+        reserve_room(continued, size + piece->escaped.size() + 2);
+        continued.data[size++] = '\n';
+        size = static_cast<std::size_t>(unescape_piece(piece->escaped, continued.data + size) -
+                                        continued.data);
+        closed = piece->closes;
     }
-    return std::nullopt;
+    if (!closed)
+        size = kept;
+    continued.data[size] = '\0';
 }
 
 bool read_list_lines(std::FILE* file, assignment_list& list) {
-    return read_list_entries(file, [&list](owned_text&& name, const std::string& path) {
-        // Grown by half, not doubled: the old and the new array of a long list are in memory
-        // together while it moves, beside every text already read.
-        if (list.size() == list.capacity())
-            list.reserve(list.size() + list.size() / 2 + 16);
-        list.push_back({std::move(name), path});
+    return read_list_entries(file, [&list](read_assignment& entry) {
+        std::size_t size = entry.name.size() + entry.path.size() + 2;
+        // A long line's buffer becomes its element rather than being copied; the list shrinks
+        // it to the texts, so room that a longer line before it left is given back.
+        if (entry.storage != nullptr && size > text_arena::large_pair) {
+            entry.storage->capacity = 0;
+            list.adopt(std::exchange(entry.storage->data, nullptr), entry.name, entry.path);
+        } else {
+            list.append(entry.name, entry.path);
+        }
         return true;
     });
 }
@@ -47,14 +58,14 @@ void read_list_file(run_state& run, const std::string& path) {
 }
 
 bool path_reads_back(std::string_view path) {
-    std::string line = format_list_line({"X", path});
+    std::string line = format_list_line(dir_assignment{"X", path});
     std::FILE* file = fmemopen(line.data(), line.size(), "r");
     if (file == nullptr)
         out_of_memory();
     assignment_list list;
     read_list_lines(file, list);
     std::fclose(file);
-    return list.size() == 1 && list.front().path == path;
+    return list.size() == 1 && list[0].path == path;
 }
 
 }  // namespace updater

@@ -4,6 +4,7 @@
 // wrote over several lines.
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,31 +16,49 @@
 
 namespace updater {
 
-// The rest of a path that goes on over the lines that follow, up to the one its closing quote
-// ends; none when a line on the way is not what the writer writes for a piece of a path.
-// That line is handed back, to be read on its own.
-std::optional<std::string> continue_written_path(line_source& source);
+// Appends to the `size` bytes of `continued` the rest of a path that goes on over the lines
+// that follow, up to the one its closing quote ends, and adds the NUL; the path is left as it
+// was when a line on the way is not what the writer writes for a piece of a path. That line is
+// handed back, to be read on its own.
+void continue_written_path(line_source& source, line_buffer& continued, std::size_t& size);
 
-// Calls take(name, path) with each assignment of the file's lines, in file order, until it
-// returns false; false when a read error ended the file early.
+// One assignment as the reader found it, each text followed by a NUL. When `storage` is set,
+// both texts lie in its block, which the taker may keep by taking the block out.
+struct read_assignment {
+    std::string_view name;
+    std::string_view path;
+    line_buffer* storage = nullptr;
+};
+
+// Calls take(entry) with each assignment of the file's lines, in file order, until it returns
+// false; false when a read error ended the file early.
 template <typename Take>
 bool read_list_entries(std::FILE* file, Take&& take) {
     line_source source(file);
     std::string_view line;
-    std::string path;  // reused: each record keeps an exact copy
+    // A path written over several lines, gathered with its name after the pieces are read
+    // into the line's buffer.
+    line_buffer continued;
     while (next_line(source, line)) {
-        bool closed = true;
-        std::optional<std::string_view> name = parse_assignment_line(line, path, closed);
-        if (!name)
+        std::optional<parsed_line> parsed = parse_line_in_place(writable_line(source), line.size());
+        if (!parsed)
             continue;
-        // The name lies in the line's buffer, which the next line is read into.
-        owned_text kept_name(*name);
-        // Only a line without its closing quote can go on over the next lines.
-        if (!closed && opens_written_path(line, *name, path)) {
-            if (std::optional<std::string> rest = continue_written_path(source))
-                path += *rest;
+        read_assignment entry{parsed->name, parsed->path, &source.buffer};
+        if (parsed->continues) {
+            std::size_t name_size = parsed->name.size();
+            std::size_t size = name_size + 1 + parsed->path.size();
+            reserve_room(continued, size + 1);
+            std::memcpy(continued.data, parsed->name.data(), name_size + 1);
+            std::memcpy(continued.data + name_size + 1, parsed->path.data(), parsed->path.size());
+            continue_written_path(source, continued, size);
+            // The pieces are all in; a long last one need not stay beside them.
+            if (!source.handed_back)
+                release_line(source);
+            entry = {std::string_view(continued.data, name_size),
+                     std::string_view(continued.data + name_size + 1, size - name_size - 1),
+                     &continued};
         }
-        if (!take(std::move(kept_name), path))
+        if (!take(entry))
             return true;
     }
     return std::ferror(file) == 0;

@@ -2,6 +2,7 @@
 #include "list_syntax.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "text_utilities.h"
@@ -21,8 +22,11 @@ namespace {
 
 constexpr std::string_view name_suffix = "_DIR";
 
-// The characters the shell would act on inside double quotes.
-constexpr const char* shell_specials = "\\`$\"";
+constexpr std::array<bool, 256> ends_key = [] {
+    std::array<bool, 256> table{};
+    table['='] = table[' '] = table['\t'] = true;
+    return table;
+}();
 
 struct list_key {
     std::string_view name;
@@ -35,11 +39,11 @@ std::optional<list_key> parse_list_key(std::string_view line) {
     if (!line.starts_with("XDG_"))
         return std::nullopt;
     line.remove_prefix(4);
-    // The key ends at the first '=' or blank, each found with one memchr.
-    std::size_t end_of_key = line.find('=');
-    for (char blank : {' ', '\t'})
-        end_of_key = std::min(end_of_key, line.substr(0, end_of_key).find(blank));
-    if (end_of_key == std::string_view::npos)
+    // The key ends at the first '=' or blank; keys are short, so one pass beats three searches.
+    std::size_t end_of_key = 0;
+    while (end_of_key < line.size() && !ends_key[static_cast<unsigned char>(line[end_of_key])])
+        ++end_of_key;
+    if (end_of_key == line.size())
         return std::nullopt;
     std::string_view key = line.substr(0, end_of_key);
     if (key.size() <= name_suffix.size() || !key.ends_with(name_suffix))
@@ -55,35 +59,49 @@ const char* find_byte(const char* first, const char* last, char c) {
     return found != nullptr ? static_cast<const char*>(found) : last;
 }
 
-// Appends the value up to its first unescaped double quote, unescaped, a run at a time;
-// false when the text ends first.
-bool append_unescaped(std::string_view value, std::string& path) {
-    std::size_t written = path.size();
-    path.resize(written + value.size());  // unescaping never lengthens
-    char* out = path.data() + written;
+// Copies the value up to its first unescaped double quote to `out`, unescaped, a run at a
+// time, and returns the end of the copy; `closed` tells whether that quote was there. `out`
+// may be the value's own place, since unescaping never lengthens.
+char* unescape_to(std::string_view value, char* out, bool& closed) {
     const char* in = value.data();
     const char* const end = in + value.size();
     const char* quote = find_byte(in, end, '"');
-    bool closed = false;
+    closed = false;
     for (;;) {
         const char* backslash = find_byte(in, quote, '\\');
-        std::copy(in, backslash, out);
+        std::memmove(out, in, static_cast<std::size_t>(backslash - in));
         out += backslash - in;
         if (backslash == quote) {
             closed = quote != end;
-            break;
+            return out;
         }
         if (backslash + 1 == end) {
             *out++ = '\\';  // a final backslash escapes nothing and stays
-            break;
+            return out;
         }
         *out++ = backslash[1];
         in = backslash + 2;
         if (backslash + 1 == quote)
             quote = find_byte(in, end, '"');
     }
-    path.resize(static_cast<std::size_t>(out - path.data()));
-    return closed;
+}
+
+// Whether the value has an unescaped double quote, the one that closes it.
+bool value_closes(std::string_view value) {
+    const char* in = value.data();
+    const char* const end = in + value.size();
+    const char* quote = find_byte(in, end, '"');
+    for (;;) {
+        const char* backslash = find_byte(in, quote, '\\');
+        if (backslash == quote)
+            return quote != end;
+        if (backslash + 1 == end)
+            return false;
+        in = backslash + 2;
+        // Only an escaped quote sends the search for the closing one further.
+        if (backslash + 1 == quote)
+            quote = find_byte(in, end, '"');
+    }
 }
 
 // Appends the path with a backslash before every shell special, a run at a time.
@@ -99,13 +117,52 @@ void append_escaped(const char* path, std::string& line) {
     }
 }
 
-// True when writing what the piece reads as gives the piece back.
+// True when writing what the piece reads as gives the piece back: every shell special in it
+// is escaped and nothing else is.
 bool is_as_written(std::string_view piece) {
-    std::string text;
-    append_unescaped(piece, text);
-    std::string written;
-    append_escaped(text.c_str(), written);
-    return written == piece;
+    for (std::size_t i = piece.find_first_of(shell_specials); i != std::string_view::npos;
+         i = piece.find_first_of(shell_specials, i + 2)) {
+        if (piece[i] != '\\' || i + 1 == piece.size() ||
+            std::string_view(shell_specials).find(piece[i + 1]) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+// The value after the opening quote, and what precedes it: the whole line up to there.
+struct value_start {
+    std::string_view name;
+    std::string_view value;
+    bool written_form = false;  // the line begins as the writer begins one, up to the value
+};
+
+std::optional<value_start> find_value(std::string_view line) {
+    auto key = parse_list_key(line);
+    if (!key)
+        return std::nullopt;
+    std::string_view rest = key->rest;
+    bool written_form = rest.starts_with("=\"") && key->name.data() == line.data() + 4;
+    if (rest.starts_with('='))
+        rest.remove_prefix(1);
+    rest = skip_blanks(rest);
+    if (!rest.starts_with('"'))
+        return std::nullopt;
+    rest.remove_prefix(1);
+    if (rest.starts_with("$HOME")) {
+        rest.remove_prefix(5);
+        if (rest.starts_with('/')) {
+            rest.remove_prefix(1);
+            // The writer puts "$HOME/" only before a relative path.
+            written_form = written_form && !rest.starts_with('/');
+        } else if (!rest.empty() && rest.front() != '"') {
+            return std::nullopt;
+        } else {
+            written_form = false;  // the writer writes the home as "$HOME/"
+        }
+    } else if (!rest.starts_with('/')) {
+        return std::nullopt;
+    }
+    return value_start{key->name, rest, written_form};
 }
 
 }  // namespace
@@ -118,41 +175,35 @@ void append_list_line(std::string_view name, const char* path, std::string& line
     line.append("\"\n");
 }
 
-std::optional<std::string_view> parse_assignment_line(std::string_view line, std::string& path,
-                                                      bool& closed) {
-    auto key = parse_list_key(line);
-    if (!key)
+std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size) {
+    std::optional<value_start> found = find_value(std::string_view(line, size));
+    if (!found)
         return std::nullopt;
-    std::string_view rest = key->rest;
-    if (rest.starts_with('='))
-        rest.remove_prefix(1);
-    rest = skip_blanks(rest);
-    if (!rest.starts_with('"'))
-        return std::nullopt;
-    rest.remove_prefix(1);
-    if (rest.starts_with("$HOME")) {
-        rest.remove_prefix(5);
-        if (rest.starts_with('/')) {
-            rest.remove_prefix(1);
-        } else if (!rest.empty() && rest.front() != '"') {
-            return std::nullopt;
-        }
-    } else if (!rest.starts_with('/')) {
-        return std::nullopt;
+    std::string_view value = found->value;
+    char* path = line + (value.data() - line);
+    const char* const end = value.data() + value.size();
+    const char* quote = find_byte(value.data(), end, '"');
+    parsed_line parsed;
+    char* path_end = nullptr;
+    if (quote != end && find_byte(value.data(), quote, '\\') == quote) {
+        // Most lines: nothing escaped before the closing quote, nothing to unescape.
+        parsed.closed = true;
+        path_end = path + (quote - value.data());
+    } else {
+        // Whether the writer wrote an unclosed line is decided on its escaped text, before it
+        // is unescaped over; only such a line can go on over the next lines.
+        parsed.continues = found->written_form && !value_closes(value) && is_as_written(value);
+        path_end = unescape_to(value, path, parsed.closed);
     }
-    path.clear();
-    closed = append_unescaped(rest, path);
-    return key->name;
+    *path_end = '\0';
+    line[found->name.data() - line + found->name.size()] = '\0';
+    parsed.name = found->name;
+    parsed.path = std::string_view(path, static_cast<std::size_t>(path_end - path));
+    return parsed;
 }
 
 bool stands_on_its_own(std::string_view line) {
     return skip_blanks(line).starts_with('#') || parse_list_key(line);
-}
-
-bool opens_written_path(std::string_view line, std::string_view name, const std::string& path) {
-    std::string written;
-    append_list_line(name, path.c_str(), written);
-    return written.size() == line.size() + 2 && std::string_view(written).starts_with(line);
 }
 
 std::optional<path_piece> written_path_piece(std::string_view line) {
@@ -162,23 +213,31 @@ std::optional<path_piece> written_path_piece(std::string_view line) {
     bool closes = before_quote.size() < line.size() && is_as_written(before_quote);
     if (!closes && !is_as_written(line))
         return std::nullopt;
-    path_piece piece{"\n", closes};
-    append_unescaped(closes ? before_quote : line, piece.text);
-    return piece;
+    return path_piece{closes ? before_quote : line, closes};
+}
+
+char* unescape_piece(std::string_view piece, char* out) {
+    bool closed = false;
+    return unescape_to(piece, out, closed);
 }
 
 std::optional<dir_assignment> parse_list_line(std::string_view line) {
-    std::string path;
-    bool closed = false;
-    std::optional<std::string_view> name = parse_assignment_line(line, path, closed);
-    if (!name)
+    std::string text(line);
+    std::optional<parsed_line> parsed = parse_line_in_place(text.data(), text.size());
+    if (!parsed)
         return std::nullopt;
-    return dir_assignment{*name, path};
+    return dir_assignment{parsed->name, parsed->path};
 }
 
 std::string format_list_line(const dir_assignment& assignment) {
     std::string line;
     append_list_line(assignment.name, assignment.path.c_str(), line);
+    return line;
+}
+
+std::string format_list_line(assignment_view assignment) {
+    std::string line;
+    append_list_line(assignment.name, assignment.path_text(), line);
     return line;
 }
 

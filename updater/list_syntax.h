@@ -13,35 +13,46 @@ namespace updater {
 
 extern const std::string_view list_file_header;
 
+// The characters the shell would act on inside double quotes, which the writer escapes.
+inline constexpr const char* shell_specials = "\\`$\"";
+
 // The assignment one line of the list file holds, if it holds one; a value whose closing
 // quote is missing ends with the line.
 std::optional<dir_assignment> parse_list_line(std::string_view line);
 
 // The line the writer produces for an assignment, newline included.
 std::string format_list_line(const dir_assignment& assignment);
+std::string format_list_line(assignment_view assignment);
 
 // Appends that line to `line`.
 void append_list_line(std::string_view name, const char* path, std::string& line);
 
-// The name of an assignment line, its value unescaped into `path`, and in `closed` whether its
-// closing quote was there; none when the line holds no assignment.
-std::optional<std::string_view> parse_assignment_line(std::string_view line, std::string& path,
-                                                      bool& closed);
+// An assignment line parsed where it lies: the name and the unescaped path, each now followed
+// by a NUL in the line's own storage.
+struct parsed_line {
+    std::string_view name;
+    std::string_view path;
+    bool closed = false;     // the closing quote was there
+    bool continues = false;  // unclosed, and exactly what the writer writes up to the quote:
+                             // the path may go on over the following lines
+};
+// None, with the line left as it was, when it holds no assignment. The byte at line[size]
+// must be writable.
+std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size);
 
 // A comment or the beginning of an assignment: never a piece of a path.
 bool stands_on_its_own(std::string_view line);
 
-// An unclosed line that is exactly what the writer writes for its assignment, up to the quote:
-// its path may go on over the following lines.
-bool opens_written_path(std::string_view line, std::string_view name, const std::string& path);
-
-// What a following line adds to a path that goes on: a newline and the line's piece, and
-// whether the piece closed the path; none when the line is not what the writer writes for a
-// piece of a path.
+// What a following line adds to a path that goes on, after a newline: the piece, still
+// escaped, and whether it closed the path; none when the line is not what the writer writes
+// for a piece of a path.
 struct path_piece {
-    std::string text;
+    std::string_view escaped;
     bool closes = false;
 };
 std::optional<path_piece> written_path_piece(std::string_view line);
+
+// Writes the piece unescaped from `out` on, which may be its own place, and returns the end.
+char* unescape_piece(std::string_view piece, char* out);
 
 }  // namespace updater

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "list_replacement.h"
@@ -36,8 +38,57 @@ bool make_target_directory(const std::string& target) {
     return true;
 }
 
-bool write_chunk(std::FILE* file, std::string_view chunk) {
-    return std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+constexpr std::size_t chunk_size = 16384;
+// Written out while a line of this length still fits, so that the chunk rarely grows.
+constexpr std::size_t line_room = 4096;
+
+// Lines gathered into chunks of about chunk_size, each written with one call.
+struct chunked_output {
+    std::FILE* file;
+    std::string chunk;
+    bool failed = false;
+};
+
+void write_out(chunked_output& out, std::string_view text) {
+    if (!out.failed && std::fwrite(text.data(), 1, text.size(), out.file) != text.size())
+        out.failed = true;
+}
+
+void flush_chunk(chunked_output& out) {
+    write_out(out, out.chunk);
+    out.chunk.clear();
+}
+
+// Appends to the chunk; a text longer than a chunk goes out directly, never copied whole.
+void put(chunked_output& out, std::string_view text) {
+    if (out.chunk.size() + text.size() > chunk_size)
+        flush_chunk(out);
+    if (text.size() > chunk_size) {
+        write_out(out, text);
+    } else {
+        out.chunk.append(text);
+    }
+}
+
+// The same line as append_list_line, put out a run at a time: a long path or name is never
+// held twice in memory.
+void put_long_line(chunked_output& out, assignment_view assignment) {
+    put(out, "XDG_");
+    put(out, assignment.name);
+    put(out, "_DIR=\"");
+    if (!assignment.path.starts_with('/'))
+        put(out, "$HOME/");
+    // The path's text ends with a NUL in the list's storage.
+    for (const char* rest = assignment.path_text();;) {
+        std::size_t run = std::strcspn(rest, shell_specials);
+        put(out, std::string_view(rest, run));
+        rest += run;
+        if (*rest == '\0')
+            break;
+        const char escaped[] = {'\\', *rest++};
+        put(out, std::string_view(escaped, 2));
+    }
+    put(out, "\"\n");
 }
 
 bool write_lines(std::FILE* file, const assignment_list& assignments) {
@@ -45,20 +96,19 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     // of its own beside the chunks.
     __fsetlocking(file, FSETLOCKING_BYCALLER);
     std::setvbuf(file, nullptr, _IONBF, 0);
-    constexpr std::size_t chunk_size = 16384;
-    // Written out while a line of this length still fits, so that the chunk rarely grows.
-    constexpr std::size_t line_room = 4096;
-    std::string chunk(list_file_header);
-    chunk.reserve(chunk_size);
-    for (const dir_assignment& assignment : assignments) {
-        append_list_line(assignment.name, assignment.path.c_str(), chunk);
-        if (chunk.size() > chunk_size - line_room) {
-            if (!write_chunk(file, chunk))
-                return false;
-            chunk.clear();
+    chunked_output out{file, std::string(list_file_header)};
+    out.chunk.reserve(chunk_size);
+    for (assignment_view assignment : assignments) {
+        if (assignment.name.size() + assignment.path.size() > line_room) {
+            put_long_line(out, assignment);
+            continue;
         }
+        append_list_line(assignment.name, assignment.path_text(), out.chunk);
+        if (out.chunk.size() > chunk_size - line_room)
+            flush_chunk(out);
     }
-    return write_chunk(file, chunk) && std::fflush(file) == 0;
+    flush_chunk(out);
+    return !out.failed && std::fflush(file) == 0;
 }
 
 // Into a terminal, a pipe or a device, which a rename would take away from everyone else.

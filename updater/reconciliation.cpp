@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "configuration_search.h"
 #include "home_relative_path.h"
@@ -56,60 +59,146 @@ bool make_room_for(run_state& run, const std::string& full_path) {
     return true;
 }
 
-void add_new_assignment(run_state& run, const dir_assignment& default_entry,
-                        const std::string& path, const std::string& full_path) {
-    if (make_room_for(run, full_path))
-        append_assignment(run.current_assignments, default_entry.name, path);
+constexpr std::size_t no_element = SIZE_MAX;
+
+// Where each default's name first occurs in the list, so that the list is scanned once however
+// many defaults there are: a hash table of the defaults' names, which are few.
+struct first_elements {
+    struct slot {
+        std::string_view name;
+        std::size_t element = no_element;
+        bool used = false;
+    };
+    std::vector<slot> slots;
+    std::size_t mask = 0;
+    int shift = 0;  // a hash's top bits choose the first slot
+};
+
+std::uint64_t load_word(const char* bytes, std::size_t size) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, size);
+    return word;
 }
 
-void change_assignment(run_state& run, dir_assignment& existing, const std::string& path,
+// From the length and the first and last bytes, which tell the names of a list apart at a few
+// instructions each; the table compares whole names anyway.
+std::uint64_t name_hash(std::string_view name) {
+    std::size_t size = name.size();
+    std::uint64_t word = size;
+    if (size >= 8) {
+        word ^= load_word(name.data(), 8) ^
+                (load_word(name.data() + size - 8, 8) * 0xC2B2AE3D27D4EB4FULL);
+    } else if (size >= 4) {
+        word ^= (load_word(name.data(), 4) << 32) ^ (load_word(name.data() + size - 4, 4) << 8);
+    } else {
+        for (char c : name)
+            word = (word << 8) ^ static_cast<unsigned char>(c);
+    }
+    return word * 0x9E3779B97F4A7C15ULL;
+}
+
+// The slot of the name, or the free one where it would go.
+first_elements::slot& slot_for(first_elements& index, std::string_view name) {
+    for (std::size_t i = name_hash(name) >> index.shift;; i = (i + 1) & index.mask) {
+        first_elements::slot& slot = index.slots[i];
+        if (!slot.used || slot.name == name)
+            return slot;
+    }
+}
+
+first_elements index_first_elements(const assignment_list& defaults, const assignment_list& list) {
+    first_elements index;
+    std::size_t size = 8;
+    index.shift = 61;
+    while (size < 2 * defaults.size()) {
+        size *= 2;
+        --index.shift;
+    }
+    index.slots.resize(size);
+    index.mask = size - 1;
+    std::size_t unseen = 0;
+    for (std::size_t i = 0; i < defaults.size(); ++i) {
+        first_elements::slot& slot = slot_for(index, defaults.name_at(i));
+        if (!slot.used) {
+            slot = {defaults.name_at(i), no_element, true};
+            ++unseen;
+        }
+    }
+    // Lookups see the first element of a name: the scan ends when every name has been seen.
+    for (std::size_t i = 0; i < list.size() && unseen > 0; ++i) {
+        first_elements::slot& slot = slot_for(index, list.name_at(i));
+        if (slot.used && slot.element == no_element) {
+            slot.element = i;
+            --unseen;
+        }
+    }
+    return index;
+}
+
+void add_new_assignment(run_state& run, std::string_view name, std::size_t& element,
+                        const std::string& path, const std::string& full_path) {
+    if (!make_room_for(run, full_path))
+        return;
+    append_assignment(run.current_assignments, name, path);
+    element = run.current_assignments.size() - 1;
+}
+
+void change_assignment(run_state& run, std::size_t element, const std::string& path,
                        const std::string& full_path) {
     if (!make_room_for(run, full_path))
         return;
-    std::printf("Moving %s directory from %s to %s\n", existing.name.c_str(), existing.path.c_str(),
+    assignment_view existing = run.current_assignments[element];
+    std::printf("Moving %s directory from %s to %s\n", existing.name.data(), existing.path_text(),
                 path.c_str());
-    existing.path = path;
+    run.current_assignments.replace_path(element, path);
 }
 
-void reconcile_one(run_state& run, const dir_assignment& default_entry) {
-    dir_assignment* existing = find_assignment(run.current_assignments, default_entry.name);
+// `element` is the first element of the default's name, or no_element; an appended element
+// becomes it.
+// `full_path` is storage reused from one default to the next.
+void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& element,
+                   std::string& full_path) {
+    bool exists = element != no_element;
 
-    if (existing != nullptr && !run.force_mode) {
-        std::string full_path = absolute_form(home_directory(run), existing->path);
+    if (exists && !run.force_mode) {
+        assignment_view existing = run.current_assignments[element];
+        absolute_form_into(home_directory(run), existing.path, full_path);
         if (is_directory(full_path))
             return;
         std::fprintf(stderr, "%s was removed, reassigning %s to homedir\n", full_path.c_str(),
-                     existing->name.c_str());
-        existing->path.clear();
+                     existing.name.data());
+        run.current_assignments.replace_path(element, "");
         run.list_changed = true;
         return;
     }
 
-    if (existing == nullptr && !run.force_mode) {
+    if (!exists && !run.force_mode) {
         if (const untranslated_dir_name* row = find_untranslated(default_entry.name)) {
-            std::string full_path = join_text(home_directory(run), "/", row->directory);
-            if (is_directory(full_path)) {
-                add_new_assignment(run, default_entry, std::string(row->directory), full_path);
+            std::string untranslated = join_text(home_directory(run), "/", row->directory);
+            if (is_directory(untranslated)) {
+                add_new_assignment(run, default_entry.name, element, std::string(row->directory),
+                                   untranslated);
                 return;
             }
         }
     }
 
     std::string path = translate_default_path(run, default_entry.path);
-    std::string full_path = absolute_form(home_directory(run), path);
-    if (existing == nullptr) {
-        add_new_assignment(run, default_entry, path, full_path);
-    } else if (path != existing->path) {
-        change_assignment(run, *existing, path, full_path);
+    absolute_form_into(home_directory(run), path, full_path);
+    if (!exists) {
+        add_new_assignment(run, default_entry.name, element, path, full_path);
+    } else if (path != run.current_assignments[element].path) {
+        change_assignment(run, element, path, full_path);
     }
 }
 
 }  // namespace
 
 void reconcile_defaults(run_state& run) {
-    for (const dir_assignment& default_entry : run.default_assignments) {
-        reconcile_one(run, default_entry);
-    }
+    first_elements index = index_first_elements(run.default_assignments, run.current_assignments);
+    std::string full_path;
+    for (assignment_view default_entry : run.default_assignments)
+        reconcile_one(run, default_entry, slot_for(index, default_entry.name).element, full_path);
 }
 
 bool create_directory_path(const std::string& path) {

@@ -50,8 +50,9 @@ int set_one_assignment(run_state& run) {
     }
     list_target target = settle_list_target(run);
     read_list_file(run, target.read_path);
-    if (dir_assignment* existing = find_assignment(run.current_assignments, *run.set_name)) {
-        existing->path = path;
+    if (std::optional<std::size_t> existing =
+            find_assignment(run.current_assignments, *run.set_name)) {
+        run.current_assignments.replace_path(*existing, path);
     } else {
         append_assignment(run.current_assignments, *run.set_name, path);
     }

@@ -1,23 +1,25 @@
 # SPDX-License-Identifier: MIT
 # Fails when an updater file includes a header from its own layer or one above it, or when a
 # file lies in no layer. Run as: cmake -DUPDATER_DIR=<source>/updater -P include_layers.cmake
-# From the bottom: text utilities; the records and line syntax; the run's state and the
+# From the bottom: text utilities; the packed storage of a list's texts; the records and line
+# syntax; the run's state and the
 # mechanics of replacing a file; the steps of a run (configuration, list, settings, defaults,
 # locale file, reconciliation), the list writer on top of where it writes; the command line
 # and the list query; the run sequence; the programs' entries.
 cmake_minimum_required(VERSION 3.25)
 set(layer_0 text_utilities owned_text memory_refusal regular_file)
-set(layer_1 dir_assignment home_relative_path line_reader list_lock)
-set(layer_2 list_syntax run_state list_replacement)
-set(layer_3 configuration_search name_localisation list_reader)
-set(layer_4 settings_file defaults_file list_target locale_file reconciliation)
-set(layer_5 list_writer)
-set(layer_6 command_line dir_query)
-set(layer_7 run_sequence)
-set(layer_8 main dir_query_main)
+set(layer_1 text_arena)
+set(layer_2 dir_assignment home_relative_path line_reader list_lock)
+set(layer_3 list_syntax run_state list_replacement)
+set(layer_4 configuration_search name_localisation list_reader)
+set(layer_5 settings_file defaults_file list_target locale_file reconciliation)
+set(layer_6 list_writer)
+set(layer_7 command_line dir_query)
+set(layer_8 run_sequence)
+set(layer_9 main dir_query_main)
 
 function(layer_of name out)
-  foreach(level RANGE 0 8)
+  foreach(level RANGE 0 9)
     if(name IN_LIST layer_${level})
       set(${out} ${level} PARENT_SCOPE)
       return()

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "list_reader.h"
 #include "list_writer.h"
 #include "run_state.h"
 #include "sandbox_home.h"
+#include "text_utilities.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -96,12 +98,15 @@ TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
         {"PIECES", "/a\nXDG_x\n  b # c\n\\\"`$\n"},
         // Far beyond any fixed line buffer: the path must come back whole.
         {"DEEP", std::string(4000, 'd') + "/end"},
+        // Longer than the writer's chunk, escapes on both sides of it, and a name as long.
+        {"LONG", std::string(20000, 'l') + "$`\"\\" + std::string(5000, 'm') + "\\"},
+        {std::string(9000, 'N'), "/n"},
     };
     run.current_assignments = written;
     ASSERT_TRUE(write_list());
 
     std::string expected = header();
-    for (const dir_assignment& a : written)
+    for (const updater::assignment_view a : written)
         expected += updater::format_list_line(a);
     EXPECT_EQ(testing_support::read_file(list_path()), expected);
     EXPECT_EQ(testing_support::file_mode(list_path()), 0600);
@@ -230,6 +235,34 @@ TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
     EXPECT_EQ(updater_testing::directory_entries(dir.path),
               (std::vector<std::string>{"directory", "file", "home"}));
     EXPECT_EQ(testing_support::read_file(dir / "file"), "");
+}
+
+TEST(AssignmentList, KeepsOrderAcrossBlocksAndCopiesMovesAndReplacesLikeValues) {
+    updater::assignment_list list;
+    // Past the size of one block of elements, and of one block of texts.
+    for (int i = 0; i < 10000; ++i)
+        updater::append_assignment(list, updater::join_text("N", std::to_string(i)),
+                                   updater::join_text("/p", std::to_string(i)));
+    ASSERT_EQ(list.size(), 10000U);
+    EXPECT_EQ(list[4096].name, "N4096");
+    EXPECT_EQ(list[9999].path, "/p9999");
+    EXPECT_EQ(updater::find_assignment(list, "N5000"), std::optional<std::size_t>(5000));
+    EXPECT_EQ(updater::find_assignment(list, "N"), std::nullopt);
+
+    updater::assignment_list copy = list;
+    list.replace_path(5000, "");
+    list.replace_path(4095, std::string(70000, 'x'));  // longer than a block of texts
+    EXPECT_EQ(list[5000].path, "");
+    EXPECT_EQ(list[4095].path.size(), 70000U);
+    EXPECT_EQ(list[4095].name, "N4095");
+    EXPECT_EQ(copy[5000].path, "/p5000");
+    EXPECT_NE(copy, list);
+
+    updater::assignment_list moved = std::move(copy);
+    EXPECT_EQ(moved.size(), 10000U);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    updater::append_assignment(copy, "AGAIN", "/a");
+    EXPECT_EQ(copy, (updater::assignment_list{{"AGAIN", "/a"}}));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "reconciliation.h"
 #include "run_state.h"
 #include "text_utilities.h"
@@ -138,6 +142,105 @@ TEST_F(Reconciliation, AbsoluteDefaultIsCreatedFromTheRootDown) {
     reconcile({{"PUBLICSHARE", target}}, {});
     EXPECT_EQ(paths(), "PUBLICSHARE=" + dir.path + "/srv/Public;");
     EXPECT_TRUE(testing_support::is_directory(dir / "srv/Public"));
+}
+
+TEST_F(Reconciliation, EachDefaultTakesTheFirstElementOfItsNameAndAppendsInDefaultsOrder) {
+    struct row {
+        const char* what;
+        assignment_list defaults;
+        assignment_list current;
+        std::vector<std::string> existing;
+        bool force;
+        std::string list;
+        std::string out;
+    } rows[] = {
+        {"a default named twice appends once; the second finds that element",
+         {{"TWICE", "Twice1"}, {"TWICE", "Twice2"}},
+         {},
+         {},
+         false,
+         "TWICE=Twice1;",
+         ""},
+        {"with --force the second occurrence moves what the first appended",
+         {{"FORCED", "Forced1"}, {"FORCED", "Forced2"}},
+         {},
+         {},
+         true,
+         "FORCED=Forced2;",
+         "Moving FORCED directory from Forced1 to Forced2\n"},
+        {"of two list elements of a name only the first is examined",
+         {{"DUP", "Dup"}},
+         {{"DUP", "DupGone"}, {"DUP", "DupKept"}},
+         {"DupKept"},
+         false,
+         "DUP=;DUP=DupKept;",
+         ""},
+        {"a later element of the name is not taken for a missing first",
+         {{"LATER", "Later"}},
+         {{"OTHER", "Other"}, {"LATER", "LaterKept"}, {"LATER", "Gone"}},
+         {"Other", "LaterKept"},
+         false,
+         "OTHER=Other;LATER=LaterKept;LATER=Gone;",
+         ""},
+        {"appended elements follow the list, in the defaults' order",
+         {{"LATE2", "Late2"}, {"KEPT", "Kept"}, {"LATE1", "Late1"}},
+         {{"KEPT", "Kept"}},
+         {"Kept"},
+         false,
+         "KEPT=Kept;LATE2=Late2;LATE1=Late1;",
+         ""},
+    };
+    for (const row& r : rows) {
+        for (const std::string& existing : r.existing)
+            testing_support::make_directories(home + "/" + existing);
+        run.force_mode = r.force;
+        auto o = reconcile(r.defaults, r.current);
+        EXPECT_EQ(paths(), r.list) << r.what;
+        EXPECT_EQ(o.out, r.out) << r.what;
+        EXPECT_FALSE(testing_support::exists(home + "/Twice2")) << r.what;
+    }
+}
+
+TEST_F(Reconciliation, ManyNamesAlikeInTheirEndsAreEachMatchedToTheirOwnFirstElement) {
+    // Names of every length that share their first and last bytes, many more than a handful.
+    std::vector<std::string> names;
+    for (std::size_t length = 1; length <= 12; ++length) {
+        const std::string same(length, 'N');
+        names.push_back(same);
+        for (std::size_t at : {std::size_t{0}, length / 2, length}) {
+            std::string name = same;
+            name.insert(at, 1, 'M');
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+    }
+    assignment_list defaults;
+    assignment_list current;
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        updater::append_assignment(defaults, names[i], updater::join_text("D", std::to_string(i)));
+        updater::append_assignment(defaults, names[i],
+                                   updater::join_text("Again", std::to_string(i)));
+    }
+    // In reverse order, each name twice: the first copy's directory is gone for every
+    // third name, the second copy's always.
+    for (std::size_t i = names.size(); i-- > 0;) {
+        bool gone = i % 3 == 0;
+        std::string first = updater::join_text(gone ? "Gone" : "Have", std::to_string(i));
+        if (!gone)
+            testing_support::make_directories(home + "/" + first);
+        updater::append_assignment(current, names[i], first);
+        expected += updater::join_text(names[i], "=", gone ? "" : first, ";");
+    }
+    for (std::size_t i = names.size(); i-- > 0;) {
+        std::string second = updater::join_text("Second", std::to_string(i));
+        updater::append_assignment(current, names[i], second);
+        expected += updater::join_text(names[i], "=", second, ";");
+    }
+    auto o = reconcile(defaults, current);
+    EXPECT_EQ(paths(), expected);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(run.list_changed, true);
 }
 
 TEST_F(DirectoryCreation, CreateDirectoryPath) {

@@ -93,11 +93,11 @@ TEST(PlainRun, LongListLineKeepsItsPath) {
 TEST(PlainRun, RefusedMemoryEndsTheRunWithAMessageAndKeepsTheList) {
     if (testing_support::sanitized_build)
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-    // A path of 30 MB read under a 50 MB address-space limit: its copies cannot all be had.
+    // A path of 60 MB read under a 50 MB address-space limit: the line cannot even be read.
     sandbox_home sandbox;
     sandbox.write_defaults("MUSIC=Music\n");
     std::string line = "XDG_HUGE_DIR=\"/";
-    line.append(30'000'000, 'h').append("\"\n");
+    line.append(60'000'000, 'h').append("\"\n");
     sandbox.write_list(line);
     testing_support::run_request request;
     request.in_child = [] {

@@ -47,7 +47,7 @@ updater::assignment_list read_list_text(const std::string& text) {
 }
 
 bool has_name(const updater::assignment_list& list, const std::string& name) {
-    return updater::find_assignment(const_cast<updater::assignment_list&>(list), name) != nullptr;
+    return updater::find_assignment(list, name).has_value();
 }
 
 // Starts every request at once and waits for all of them.
