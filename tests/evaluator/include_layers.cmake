@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Fails when an evaluator file includes a header from its own layer or one above it.
-# Run as: cmake -DEVALUATOR_DIR=<source>/evaluator -P include_layers.cmake
+# Run as: cmake -DSOURCE_DIR=<source>/evaluator -P include_layers.cmake
 # Layers from the bottom: the process support, then the quoting, each a directory whose files
 # may include one another; then the evaluator's own files, where only the grammar and the count
 # rules call each other, as the recursion of parenthesis groups needs.
-cmake_minimum_required(VERSION 3.25)
 set(layer_0 support/)
 set(layer_1 quoting/)
 set(layer_2 evaluation_cursor file_times stack_depth_guard)
@@ -15,56 +14,5 @@ set(layer_6 program_entry)
 set(layer_7 main)
 set(top_layer 7)
 set(mutual expression_grammar argument_count_rules)
-
-# The layer of a file or header named relative to the evaluator's directory: its directory's
-# when it lies in one, else its own name's; empty when it is in none.
-function(layer_of path out)
-  get_filename_component(directory "${path}" DIRECTORY)
-  if(directory)
-    set(key "${directory}/")
-  else()
-    get_filename_component(key "${path}" NAME_WE)
-  endif()
-  foreach(level RANGE ${top_layer})
-    if(key IN_LIST layer_${level})
-      set(${out} ${level} PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} "" PARENT_SCOPE)
-endfunction()
-
-set(faults "")
-file(GLOB files RELATIVE ${EVALUATOR_DIR} ${EVALUATOR_DIR}/*.cpp ${EVALUATOR_DIR}/*.h
-  ${EVALUATOR_DIR}/quoting/*.cpp ${EVALUATOR_DIR}/quoting/*.h
-  ${EVALUATOR_DIR}/support/*.cpp ${EVALUATOR_DIR}/support/*.h)
-foreach(file IN LISTS files)
-  get_filename_component(name ${file} NAME_WE)
-  get_filename_component(directory ${file} DIRECTORY)
-  layer_of(${file} level)
-  if(level STREQUAL "")
-    string(APPEND faults "  ${file}: in no layer\n")
-    continue()
-  endif()
-  file(STRINGS ${EVALUATOR_DIR}/${file} includes REGEX "^#include \"[^\"]+\"")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header ${line})
-    get_filename_component(header_name ${header} NAME_WE)
-    get_filename_component(header_directory ${header} DIRECTORY)
-    layer_of(${header} header_level)
-    if(header_level STREQUAL "" OR header_level LESS level)
-      continue()
-    endif()
-    # A file's own header, a header of the same directory layer, the grammar's recursion.
-    if(header_directory STREQUAL directory AND (header_name STREQUAL name OR directory))
-      continue()
-    endif()
-    if(name IN_LIST mutual AND header_name IN_LIST mutual)
-      continue()
-    endif()
-    string(APPEND faults "  ${file} includes ${header}\n")
-  endforeach()
-endforeach()
-if(faults)
-  message(FATAL_ERROR "Includes that run up the evaluator's layers:\n${faults}")
-endif()
+set(subject evaluator)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/include_layers.cmake)

@@ -1,12 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Fails when an updater file includes a header from its own layer or one above it, or when a
-# file lies in no layer. Run as: cmake -DUPDATER_DIR=<source>/updater -P include_layers.cmake
+# file lies in no layer. Run as: cmake -DSOURCE_DIR=<source>/updater -P include_layers.cmake
 # From the bottom: text utilities; the packed storage of a list's texts; the records and line
-# syntax; the run's state and the
-# mechanics of replacing a file; the steps of a run (configuration, list, settings, defaults,
+# syntax; the run's state and the mechanics of replacing a file; the steps of a run (configuration, list, settings, defaults,
 # locale file, reconciliation), the list writer on top of where it writes; the command line
 # and the list query; the run sequence; the programs' entries.
-cmake_minimum_required(VERSION 3.25)
 set(layer_0 text_utilities owned_text memory_refusal regular_file)
 set(layer_1 text_arena)
 set(layer_2 dir_assignment home_relative_path line_reader list_lock)
@@ -17,39 +15,7 @@ set(layer_6 list_writer)
 set(layer_7 command_line dir_query)
 set(layer_8 run_sequence)
 set(layer_9 main dir_query_main)
-
-function(layer_of name out)
-  foreach(level RANGE 0 9)
-    if(name IN_LIST layer_${level})
-      set(${out} ${level} PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} "" PARENT_SCOPE)
-endfunction()
-
-set(faults "")
-file(GLOB files RELATIVE ${UPDATER_DIR} ${UPDATER_DIR}/*.cpp ${UPDATER_DIR}/*.h)
-foreach(file IN LISTS files)
-  get_filename_component(name ${file} NAME_WE)
-  layer_of(${name} level)
-  if(level STREQUAL "")
-    string(APPEND faults "  ${file}: in no layer\n")
-    continue()
-  endif()
-  file(STRINGS ${UPDATER_DIR}/${file} includes REGEX "^#include \"[^\"]+\"")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header ${line})
-    get_filename_component(header_name ${header} NAME_WE)
-    layer_of(${header_name} header_level)
-    if(header_name STREQUAL name)
-      continue()
-    endif()
-    if(header_level STREQUAL "" OR NOT header_level LESS level)
-      string(APPEND faults "  ${file} includes ${header}\n")
-    endif()
-  endforeach()
-endforeach()
-if(faults)
-  message(FATAL_ERROR "Includes that run up the updater's layers:\n${faults}")
-endif()
+set(top_layer 9)
+set(mutual "")
+set(subject updater)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/include_layers.cmake)
