@@ -6,19 +6,17 @@
 #   benchmarks/compare_profiles.sh PROGRAM.out YARDSTICK.out [lines, default 25]
 set -eu
 [ $# -ge 2 ] || { echo "usage: $0 PROGRAM.out YARDSTICK.out [lines]" >&2; exit 2; }
+# Read straight from callgrind's own format, so that no Perl tool reads it: an instruction
+# counts for the function and object it was spent in; the line after calls= is a callee's.
 functions() {
-  callgrind_annotate --inclusive=no --threshold=100 "$1" 2>/dev/null |
-    awk '/^ *[0-9,]+ +\(/ && !/PROGRAM TOTALS/ {
-      count = $1; gsub(/,/, "", count)
-      name = $0; sub(/^ *[0-9,]+ +\([^)]*\) +/, "", name)
-      sub(/^[^:]*:/, "", name)   # the source file goes, the function and its object stay
-      object = "inlined"
-      if (match(name, / \[[^][]*\]$/)) {
-        object = substr(name, RSTART + 2, RLENGTH - 3); name = substr(name, 1, RSTART - 1)
-        sub(/.*\//, "", object)
-      }
-      total[name " [" object "]"] += count }
-      END { for (f in total) printf "%s\t%.0f\n", f, total[f] }'
+  awk '
+    /^c?ob=/ { id = $1; sub(/^c?ob=/, "", id); if (NF > 1) { name = $0; sub(/^[^ ]* /, "", name); objects[id] = name }
+               if ($0 ~ /^ob=/) { object = (id in objects ? objects[id] : id); sub(/.*\//, "", object) }; next }
+    /^c?fn=/ { id = $1; sub(/^c?fn=/, "", id); if (NF > 1) { name = $0; sub(/^[^ ]* /, "", name); names[id] = name }
+               if ($0 ~ /^fn=/) function_name = (id in names ? names[id] : id); next }
+    /^calls=/ { skip = 1; next }
+    /^[0-9+*-]/ { if (skip) { skip = 0; next } total[function_name " [" object "]"] += $2 }
+    END { for (f in total) printf "%s\t%.0f\n", f, total[f] }' "$1"
 }
 total() { awk '/^summary:/ { print $2 }' "$1"; }
 join -t $'\t' -a 1 -a 2 -e 0 -o 0,1.2,2.2 <(functions "$1" | sort) <(functions "$2" | sort) |

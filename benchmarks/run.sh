@@ -158,7 +158,7 @@ instructions() {
     >"$sandbox/check/out" 2>"$sandbox/check/err" || status=$?
   check "$*" "$status" "$sandbox/check/out" "$sandbox/check/err" "$1"
   if [ -n "${BENCH_PROFILES:-}" ]; then
-    # Every profile kept, for callgrind_annotate: N.out, and its run in index.tsv.
+    # Every profile kept, for compare_profiles.sh: N.out, and its run in index.tsv.
     local profile_count
     profile_count=$(($(cat "$BENCH_PROFILES/index.tsv" 2>/dev/null | wc -l) + 1))
     cp "$sandbox/callgrind.out" "$BENCH_PROFILES/$profile_count.out"
