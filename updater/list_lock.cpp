@@ -50,9 +50,7 @@ list_lock::~list_lock() {
 }
 
 std::string lock_file_of(const std::string& target) {
-    std::string_view directory = leading_directories(target);
-    std::string_view base = std::string_view(target).substr(directory.size());
-    return join_text(directory, ".", base, ".lock");
+    return hidden_name_beside(target, ".lock");
 }
 
 list_lock lock_replacement_of(const std::string& target) {

@@ -41,10 +41,6 @@ bool is_unique_character(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-std::string_view base_name(std::string_view path) {
-    return path.substr(leading_directories(path).size());
-}
-
 bool is_temporary_name(std::string_view name, std::string_view target_base) {
     if (!name.starts_with('.'))
         return false;
@@ -89,9 +85,15 @@ std::optional<end_of_links> follow_links(const std::string& path) {
     return std::nullopt;
 }
 
+bool make_missing_directory_of(const std::string& path) {
+    std::string directory = directory_of(path);
+    struct stat status {};
+    return !(stat(directory.c_str(), &status) != 0 && errno == ENOENT &&
+             mkdir(directory.c_str(), 0700) != 0);
+}
+
 std::string temporary_template(const std::string& target) {
-    return join_text(leading_directories(target), ".", base_name(target), temporary_infix,
-                     template_suffix);
+    return hidden_name_beside(target, join_text(temporary_infix, template_suffix));
 }
 
 void remove_leftover_temporaries(const std::string& target, const list_lock& lock) {

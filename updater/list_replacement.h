@@ -25,6 +25,10 @@ std::optional<end_of_links> follow_links(const std::string& path);
 // True when nothing is at `path`, or what is there, not followed, is the running user's.
 bool belongs_to_running_user(const std::string& path);
 
+// Creates the directory that holds `path` when it is missing, one level only, mode 0700;
+// false when that fails. The current directory or the root always exists.
+bool make_missing_directory_of(const std::string& path);
+
 // The mkstemp template of the temporary file that replaces `target`: hidden beside it, in a
 // form no person would choose for a file of their own.
 std::string temporary_template(const std::string& target);

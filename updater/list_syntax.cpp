@@ -104,19 +104,6 @@ bool value_closes(std::string_view value) {
     }
 }
 
-// Appends the path with a backslash before every shell special, a run at a time.
-void append_escaped(const char* path, std::string& line) {
-    for (;;) {
-        std::size_t run = std::strcspn(path, shell_specials);
-        line.append(path, run);
-        path += run;
-        if (*path == '\0')
-            return;
-        line += '\\';
-        line += *path++;
-    }
-}
-
 // True when writing what the piece reads as gives the piece back: every shell special in it
 // is escaped and nothing else is.
 bool is_as_written(std::string_view piece) {
@@ -168,11 +155,7 @@ std::optional<value_start> find_value(std::string_view line) {
 }  // namespace
 
 void append_list_line(std::string_view name, const char* path, std::string& line) {
-    line.append("XDG_").append(name).append("_DIR=\"");
-    if (*path != '/')
-        line.append("$HOME/");
-    append_escaped(path, line);
-    line.append("\"\n");
+    put_list_line(name, path, [&line](std::string_view text) { line.append(text); });
 }
 
 std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size) {

@@ -3,6 +3,7 @@
 // The line syntax of the list file homeplaces.dirs: shell assignments, so that scripts can
 // source it. Pure functions on texts, shared by the reader, the writer and the fuzz targets.
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,27 @@ std::optional<dir_assignment> parse_list_line(std::string_view line);
 // The line the writer produces for an assignment, newline included.
 std::string format_list_line(const dir_assignment& assignment);
 std::string format_list_line(assignment_view assignment);
+
+// The same line handed to put(text) a run at a time: the key's pieces, each run of the path
+// between shell specials, and each escaped special; `path` ends with a NUL.
+template <typename Put>
+void put_list_line(std::string_view name, const char* path, Put&& put) {
+    put("XDG_");
+    put(name);
+    put("_DIR=\"");
+    if (*path != '/')
+        put("$HOME/");
+    for (;;) {
+        std::size_t run = std::strcspn(path, shell_specials);
+        put(std::string_view(path, run));
+        path += run;
+        if (*path == '\0')
+            break;
+        const char escaped[] = {'\\', *path++};
+        put(std::string_view(escaped, 2));
+    }
+    put("\"\n");
+}
 
 // Appends that line to `line`.
 void append_list_line(std::string_view name, const char* path, std::string& line);

@@ -3,12 +3,10 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <optional>
 
 #include "configuration_search.h"
 #include "list_replacement.h"
-#include "text_utilities.h"
 
 namespace updater {
 
@@ -17,15 +15,6 @@ namespace {
 // A link moved while the run waited is followed again; a link that keeps moving is taken as
 // it was last seen.
 constexpr int max_settle_attempts = 8;
-
-// The writer makes the directory of what it replaces with the same mode, one level only; the
-// lock needs it from the start.
-void make_directory_of(const std::string& named_path) {
-    std::string directory = directory_of(named_path);
-    struct stat status {};
-    if (stat(directory.c_str(), &status) != 0 && errno == ENOENT)
-        mkdir(directory.c_str(), 0700);
-}
 
 }  // namespace
 
@@ -51,12 +40,14 @@ list_target settle_list_target(run_state& run) {
             return target;
         }
         target.writable = belongs_to_running_user(target.write_path);
-        make_directory_of(target.write_path);
+        // Made as the writer would make it: the lock needs it from the start.
+        make_missing_directory_of(target.write_path);
         target.lock = lock_replacement_of(target.write_path);
         return target;
     }
     target.named_path = list;
-    make_directory_of(list);
+    // Made as the writer would make it: the lock needs it from the start.
+    make_missing_directory_of(list);
     std::optional<end_of_links> end = follow_links(list);
     for (int attempt = 0; end && attempt < max_settle_attempts; ++attempt) {
         list_lock lock = lock_replacement_of(end->path);

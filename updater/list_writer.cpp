@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +14,6 @@
 
 #include "list_replacement.h"
 #include "list_syntax.h"
-#include "text_utilities.h"
 
 namespace updater {
 
@@ -23,19 +21,6 @@ namespace {
 
 void report_save_failure() {
     std::fputs("Can't save homeplaces.dirs\n", stderr);
-}
-
-// Creates the target's directory when it is missing, one level only.
-bool make_target_directory(const std::string& target) {
-    // The current directory or the root, for a target that names no other, always exists.
-    std::string directory = directory_of(target);
-    struct stat status {};
-    if (stat(directory.c_str(), &status) != 0 && errno == ENOENT &&
-        mkdir(directory.c_str(), 0700) != 0) {
-        std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
-        return false;
-    }
-    return true;
 }
 
 constexpr std::size_t chunk_size = 16384;
@@ -70,27 +55,6 @@ void put(chunked_output& out, std::string_view text) {
     }
 }
 
-// The same line as append_list_line, put out a run at a time: a long path or name is never
-// held twice in memory.
-void put_long_line(chunked_output& out, assignment_view assignment) {
-    put(out, "XDG_");
-    put(out, assignment.name);
-    put(out, "_DIR=\"");
-    if (!assignment.path.starts_with('/'))
-        put(out, "$HOME/");
-    // The path's text ends with a NUL in the list's storage.
-    for (const char* rest = assignment.path_text();;) {
-        std::size_t run = std::strcspn(rest, shell_specials);
-        put(out, std::string_view(rest, run));
-        rest += run;
-        if (*rest == '\0')
-            break;
-        const char escaped[] = {'\\', *rest++};
-        put(out, std::string_view(escaped, 2));
-    }
-    put(out, "\"\n");
-}
-
 bool write_lines(std::FILE* file, const assignment_list& assignments) {
     // One thread writes the file: the stream needs no lock around every write, and no buffer
     // of its own beside the chunks.
@@ -100,7 +64,9 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     out.chunk.reserve(chunk_size);
     for (assignment_view assignment : assignments) {
         if (assignment.name.size() + assignment.path.size() > line_room) {
-            put_long_line(out, assignment);
+            // Put out a run at a time: a long path or name is never held twice in memory.
+            put_list_line(assignment.name, assignment.path_text(),
+                          [&out](std::string_view text) { put(out, text); });
             continue;
         }
         append_list_line(assignment.name, assignment.path_text(), out.chunk);
@@ -129,8 +95,10 @@ bool write_into(const std::string& path, const assignment_list& assignments) {
 }
 
 bool replace(const list_target& target, const assignment_list& assignments) {
-    if (!make_target_directory(target.named_path))
+    if (!make_missing_directory_of(target.named_path)) {
+        std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
         return false;
+    }
     const std::string& replaced = target.write_path;
     remove_leftover_temporaries(replaced, target.lock);
     std::string temporary = temporary_template(replaced);

@@ -8,6 +8,14 @@ std::string_view leading_directories(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
+std::string_view base_name(std::string_view path) {
+    return path.substr(leading_directories(path).size());
+}
+
+std::string hidden_name_beside(std::string_view path, std::string_view suffix) {
+    return join_text(leading_directories(path), ".", base_name(path), suffix);
+}
+
 std::string directory_of(std::string_view path) {
     std::string_view directory = leading_directories(path);
     if (directory.empty())

@@ -25,6 +25,12 @@ inline std::string_view skip_blanks(std::string_view text) {
 // The part of a path up to and including its last '/', empty when it has none.
 std::string_view leading_directories(std::string_view path);
 
+// The last component of a path: all of it when it has no '/'.
+std::string_view base_name(std::string_view path);
+
+// A hidden name beside `path`, made of its own: ".<base name><suffix>" in the same directory.
+std::string hidden_name_beside(std::string_view path, std::string_view suffix);
+
 // The directory that holds a path: "." when it names none, "/" for an entry of the root.
 std::string directory_of(std::string_view path);
 
