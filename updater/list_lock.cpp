@@ -53,7 +53,11 @@ std::string lock_file_of(const std::string& target) {
     return hidden_name_beside(target, ".lock");
 }
 
-list_lock lock_replacement_of(const std::string& target) {
+lock_deadline lock_wait_deadline() {
+    return std::chrono::steady_clock::now() + longest_wait;
+}
+
+list_lock lock_replacement_of(const std::string& target, lock_deadline give_up) {
     std::string path = lock_file_of(target);
     int descriptor = open_lock_file(path);
     if (descriptor < 0)
@@ -62,7 +66,6 @@ list_lock lock_replacement_of(const std::string& target) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return {};
-    auto give_up = std::chrono::steady_clock::now() + longest_wait;
     std::chrono::milliseconds pause{1};
     for (;;) {
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)

@@ -3,6 +3,7 @@
 // One user's runs read, change and replace a list file one after another, so that no run
 // drops what another has just saved.
 
+#include <chrono>
 #include <string>
 
 namespace updater {
@@ -28,9 +29,13 @@ struct list_lock {
 // The lock file of `target`: beside it, named after it, hidden.
 std::string lock_file_of(const std::string& target);
 
-// Waits for the other runs that replace `target`, whose directory must exist, a few seconds at
-// most: a hung run must not block a login. After that, or where the file system has no locks, the
-// run goes on without.
-list_lock lock_replacement_of(const std::string& target);
+// When a run stops waiting for locks: a few seconds after it began, however many it tries, so
+// that a hung run never blocks a login for longer.
+using lock_deadline = std::chrono::steady_clock::time_point;
+lock_deadline lock_wait_deadline();
+
+// Waits for the other runs that replace `target`, whose directory must exist, until the
+// deadline. After that, or where the file system has no locks, the run goes on without.
+list_lock lock_replacement_of(const std::string& target, lock_deadline give_up);
 
 }  // namespace updater

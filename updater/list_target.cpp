@@ -42,15 +42,16 @@ list_target settle_list_target(run_state& run) {
         target.writable = belongs_to_running_user(target.write_path);
         // Made as the writer would make it: the lock needs it from the start.
         make_missing_directory_of(target.write_path);
-        target.lock = lock_replacement_of(target.write_path);
+        target.lock = lock_replacement_of(target.write_path, lock_wait_deadline());
         return target;
     }
     target.named_path = list;
     // Made as the writer would make it: the lock needs it from the start.
     make_missing_directory_of(list);
     std::optional<end_of_links> end = follow_links(list);
+    const lock_deadline give_up = lock_wait_deadline();
     for (int attempt = 0; end && attempt < max_settle_attempts; ++attempt) {
-        list_lock lock = lock_replacement_of(end->path);
+        list_lock lock = lock_replacement_of(end->path, give_up);
         std::optional<end_of_links> again = follow_links(list);
         bool settled = !again || again->path == end->path;
         bool held = lock.held();
