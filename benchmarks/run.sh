@@ -62,7 +62,13 @@ header='# This file is written by xdg-homeplaces-update
 
 # --- The system as a user has it, inside this namespace only.
 echo "root:x:0:0:Benchmark:$home:/bin/sh" >"$sandbox/passwd"
+# Replacing /etc/passwd (as useradd does) silently detaches a bind over it, and a run would then
+# take the real home: that home is hidden under an empty tmpfs, and every run checks the bind.
+real_home=$(getent passwd 0 | cut -d: -f6)
 mount --bind "$sandbox/passwd" /etc/passwd
+[ -z "$real_home" ] || [ ! -d "$real_home" ] || mount -t tmpfs -o mode=0700 bench-home "$real_home"
+passwd_bound() { [ "$(getent passwd 0 | cut -d: -f6)" = "$home" ]; }
+passwd_bound || { echo "the sandbox password file is not in effect" >&2; exit 1; }
 
 # The system's own directories are seen through read-only binds only.
 read_only_bind() { mount --bind "$1" "$2" && mount -o remount,bind,ro "$2"; }
@@ -136,6 +142,7 @@ fail() { echo "bench failed: $*" >&2; exit 1; }
 # check WHAT STATUS OUT_FILE ERR_FILE PROGRAM
 check() {
   local what=$1 status=$2 program=$5
+  passwd_bound || fail "$what ran after the sandbox password file had come off /etc/passwd"
   [ "$status" = "$expect_status" ] || fail "$what exited with $status, not $expect_status"
   # The sensible yardstick of test names an invalid operand unquoted: its status alone counts.
   [ "$program" != "${built[test_yardstick]}" ] || return 0
