@@ -195,6 +195,14 @@ TEST_P(InstalledLogin, DirectoryQueryPrintsTheTranslatedPathOrTheHome) {
     auto unknown = account.run_installed(query, {"SCREENSHOTS"});
     EXPECT_EQ(unknown.exit_status, 0);
     EXPECT_EQ(unknown.out, account.home + "\n");
+
+    std::string listing;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        listing += keys[i] + "\t" + account.home + "/" + c.names[i] + "\n";
+    auto all = account.run_installed(query, {"--all"});
+    EXPECT_EQ(all.exit_status, 0);
+    EXPECT_EQ(all.out, listing);
+    EXPECT_EQ(all.err, "");
 }
 
 // No XDG_CONFIG_DIRS: the install is found under its own prefix, whatever that is, defaults
