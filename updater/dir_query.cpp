@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
+#include <functional>
+#include <set>
 
 #include "configuration_search.h"
 #include "home_relative_path.h"
@@ -20,19 +21,35 @@ void report_unreadable(const std::string& path, int error) {
                  std::strerror(error));
 }
 
+// The list opened into `file`, which stays null when there is none; false, reported, when the
+// list exists but cannot be read.
+bool open_list(const std::string& list, file_handle& file) {
+    file = open_for_reading(list);
+    // Only a missing list means there is none: any other would hide where the user's paths are.
+    if (!file && errno != ENOENT && errno != ENOTDIR) {
+        report_unreadable(list, errno);
+        return false;
+    }
+    return true;
+}
+
+// The empty path is the home itself, printed without the separator absolute_form adds.
+void printed_path_into(std::string_view home, std::string_view path, std::string& full) {
+    if (path.empty())
+        full.assign(home);
+    else
+        absolute_form_into(home, path, full);
+}
+
 }  // namespace
 
 std::optional<std::string> queried_directory(run_state& run, std::string_view name) {
     std::string list = config_home_file(run, "homeplaces.dirs");
-    file_handle file = open_for_reading(list);
+    file_handle file;
+    if (!open_list(list, file))
+        return std::nullopt;
     std::optional<std::string> found;
-    if (!file) {
-        // Only a missing list means the home: any other would hide where the user's path is.
-        if (errno != ENOENT && errno != ENOTDIR) {
-            report_unreadable(list, errno);
-            return std::nullopt;
-        }
-    } else {
+    if (file) {
         // Lookups see the first assignment of a name, so the rest is never read.
         bool read = read_list_entries(file.get(), [&](const read_assignment& entry) {
             if (entry.name != name)
@@ -45,17 +62,58 @@ std::optional<std::string> queried_directory(run_state& run, std::string_view na
             return std::nullopt;
         }
     }
-    // The empty path is the home itself, printed without the separator absolute_form adds.
-    if (!found || found->empty())
-        return std::string(home_directory(run));
-    return absolute_form(home_directory(run), *found);
+    std::string printed;
+    printed_path_into(home_directory(run), found.value_or(std::string()), printed);
+    return printed;
+}
+
+bool list_directories(run_state& run, listing_ends ends, std::FILE* out) {
+    std::string list = config_home_file(run, "homeplaces.dirs");
+    file_handle file;
+    if (!open_list(list, file))
+        return false;
+    if (!file)
+        return true;
+    std::string_view home = home_directory(run);
+    // Only the names seen are kept, so that a long list streams through.
+    std::set<std::string, std::less<>> seen;
+    std::string path;
+    std::string line;
+    bool read = read_list_entries(file.get(), [&](const read_assignment& entry) {
+        if (seen.contains(entry.name))
+            return true;
+        seen.emplace(entry.name);
+        printed_path_into(home, entry.path, path);
+        line.assign(entry.name);
+        line += ends.after_name;
+        line += path;
+        line += ends.after_path;
+        // Output that is lost already needs no more of the list.
+        return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    });
+    if (!read) {
+        report_unreadable(list, errno);
+        return false;
+    }
+    return true;
 }
 
 namespace {
 
-const char* const dir_query_usage = "Usage: xdg-homeplaces-dir NAME\n";
+const char* const dir_query_usage = "Usage: xdg-homeplaces-dir NAME | --all [--null]\n";
 
-// No list name begins with '-', so these two words can never be a name asked for.
+// The ends of a listing, when the arguments ask for one.
+std::optional<listing_ends> listing_asked(int argc, char** argv) {
+    if (argc < 2 || argc > 3 || std::string_view(argv[1]) != "--all")
+        return std::nullopt;
+    if (argc == 2)
+        return listing_ends{'\t', '\n'};
+    if (std::string_view(argv[2]) == "--null")
+        return listing_ends{'\0', '\0'};
+    return std::nullopt;
+}
+
+// No list name begins with '-', so these words can never be a name asked for.
 // None, reported, when the list cannot be read.
 std::optional<std::string> answer_for(run_state& run, std::string_view argument) {
     if (argument == "--help")
@@ -72,16 +130,24 @@ std::optional<std::string> answer_for(run_state& run, std::string_view argument)
 
 int run_dir_query(int argc, char** argv) {
     end_runs_on_refused_memory();
-    if (argc != 2) {
+    std::optional<listing_ends> listing = listing_asked(argc, argv);
+    if (!listing && argc != 2) {
         std::fputs(dir_query_usage, stderr);
         return 2;
     }
     run_state run;
-    std::optional<std::string> answer = answer_for(run, argv[1]);
-    if (!answer)
-        return 1;
-    const std::string line = std::move(*answer);
-    bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    if (listing) {
+        if (!list_directories(run, *listing, stdout))
+            return 1;
+    } else {
+        std::optional<std::string> answer = answer_for(run, argv[1]);
+        if (!answer)
+            return 1;
+        const std::string& line = *answer;
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    // A write that failed on the way leaves the stream's error set until it is closed.
+    bool written = std::ferror(stdout) == 0;
     if (std::fclose(stdout) != 0 || !written) {
         std::perror("xdg-homeplaces-dir: write error");
         return 1;

@@ -54,8 +54,12 @@ complete_words xdg-homeplaces-update "$(lines notes notes.txt)" --dummy-output n
 complete_words xdg-homeplaces-update "" --set MUSIC /x --bogus-prefix
 complete_words xdg-homeplaces-dir "$(lines DESKTOP MUSIC My_Own)" ''
 complete_words xdg-homeplaces-dir "$(lines DESKTOP)" D
-complete_words xdg-homeplaces-dir "$(lines --help --version)" --
+complete_words xdg-homeplaces-dir "$(lines --all --help --version)" --
 complete_words xdg-homeplaces-dir "" DESKTOP ''
+# A listing takes --null and then nothing more.
+complete_words xdg-homeplaces-dir "$(lines --null)" --all ''
+complete_words xdg-homeplaces-dir "" --help ''
+complete_words xdg-homeplaces-dir "" --all --null ''
 
 # A per-user defaults file replaces the system ones, as it does for the updater.
 printf 'TEMPLATES=Templates\n' >"$home/.config/homeplaces.defaults"

@@ -50,10 +50,10 @@ TEST(InstalledFiles, CataloguesOfEveryRequiredLanguageAreInPlace) {
         return staged(catalogue_dir + "/" + language + "/LC_MESSAGES/" + domain + ".mo");
     };
     for (const char* language :
-         {"ar", "bg", "ca", "cs", "da", "de", "el", "es",    "et",    "eu",
-          "fa", "fi", "fr", "gl", "he", "hr", "hu", "id",    "it",    "ja",
-          "ko", "lt", "lv", "nb", "nl", "pl", "pt", "pt_BR", "ro",    "ru",
-          "sk", "sl", "sr", "sv", "th", "tr", "uk", "vi",    "zh_CN", "zh_TW"})
+         {"ar",       "bg", "ca", "cs", "da", "de",    "el",    "es",   "et", "eu", "fa",
+          "fi",       "fr", "gl", "he", "hr", "hu",    "id",    "it",   "ja", "ko", "lt",
+          "lv",       "nb", "nl", "pl", "pt", "pt_BR", "ro",    "ru",   "sk", "sl", "sr",
+          "sr@latin", "sv", "th", "tr", "uk", "vi",    "zh_CN", "zh_TW"})
         EXPECT_TRUE(testing_support::exists(catalogue(language, "xdg-homeplaces"))) << language;
     for (const char* language :
          {"de", "es", "fr", "it", "ja", "ko", "nl", "pl", "pt_BR", "ru", "uk", "zh_CN"})

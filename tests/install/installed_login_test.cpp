@@ -24,6 +24,23 @@ struct login_case {
     std::vector<std::string> names;  // in the order of the system defaults
 };
 
+// The row's locale, built: its character set stands before a modifier, as in sr_RS.UTF-8@latin.
+std::string built_locale(const login_case& c) {
+    const std::string_view source = c.source;
+    const std::size_t modifier = std::min(source.find('@'), source.size());
+    std::string name =
+        std::string(source.substr(0, modifier)) + ".UTF-8" + std::string(source.substr(modifier));
+    testing_support::build_locale(name, c.source, "UTF-8");
+    return name;
+}
+
+// What homeplaces.locale records of it: the name cut before the character set, the modifier
+// going with it.
+std::string recorded_locale(const login_case& c) {
+    const std::string_view source = c.source;
+    return std::string(source.substr(0, source.find('@')));
+}
+
 const std::vector<std::string> keys = {"DESKTOP",   "DOWNLOAD", "TEMPLATES", "PUBLICSHARE",
                                        "DOCUMENTS", "MUSIC",    "PICTURES",  "VIDEOS"};
 
@@ -112,6 +129,8 @@ const std::vector<login_case> login_cases = {
      {"Namizje", "Prejemi", "Predloge", "Javno", "Dokumenti", "Glasba", "Slike", "Videos"}},
     {"sr_RS",
      {"Радна површ", "Преузимања", "Шаблони", "Јавно", "Документи", "Музика", "Слике", "Видео"}},
+    {"sr_RS@latin",
+     {"Radna površ", "Preuzimanja", "Šabloni", "Javno", "Dokumenti", "Muzika", "Slike", "Video"}},
     {"sv_SE",
      {"Skrivbord", "Hämtningar", "Mallar", "Publikt", "Dokument", "Musik", "Bilder", "Videor"}},
     {"th_TH", {"พื้นโต๊ะ", "ดาวน์โหลด", "แม่แบบ", "สาธารณะ", "เอกสาร", "เพลง", "รูปภาพ", "วิดีโอ"}},
@@ -148,8 +167,7 @@ class InstalledLogin : public testing::TestWithParam<login_case> {};
 TEST_P(InstalledLogin, FreshAccountGetsTranslatedDirectoriesAndASecondLoginChangesNothing) {
     SKIP_UNLESS_MOUNTS_ALLOWED();
     const login_case& c = GetParam();
-    const std::string locale = std::string(c.source) + ".UTF-8";
-    testing_support::build_locale(locale, c.source, "UTF-8");
+    const std::string locale = built_locale(c);
     installed_account account(locale);
     const std::string updater = bin_dir + "/xdg-homeplaces-update";
 
@@ -165,7 +183,7 @@ TEST_P(InstalledLogin, FreshAccountGetsTranslatedDirectoriesAndASecondLoginChang
         EXPECT_TRUE(testing_support::is_directory(account.home + "/" + c.names[i])) << c.names[i];
     }
     EXPECT_EQ(testing_support::read_file(account.list_path()), expected_list);
-    EXPECT_EQ(testing_support::read_file(account.config("homeplaces.locale")), c.source);
+    EXPECT_EQ(testing_support::read_file(account.config("homeplaces.locale")), recorded_locale(c));
 
     auto entries = updater_testing::directory_entries(account.home);
     auto list_before = modification_of(account.list_path());
@@ -179,8 +197,7 @@ TEST_P(InstalledLogin, FreshAccountGetsTranslatedDirectoriesAndASecondLoginChang
 TEST_P(InstalledLogin, DirectoryQueryPrintsTheTranslatedPathOrTheHome) {
     SKIP_UNLESS_MOUNTS_ALLOWED();
     const login_case& c = GetParam();
-    const std::string locale = std::string(c.source) + ".UTF-8";
-    testing_support::build_locale(locale, c.source, "UTF-8");
+    const std::string locale = built_locale(c);
     installed_account account(locale);
     auto login = account.run_installed(bin_dir + "/xdg-homeplaces-update", {});
     if (login.exit_status == no_namespace_status)
@@ -195,6 +212,14 @@ TEST_P(InstalledLogin, DirectoryQueryPrintsTheTranslatedPathOrTheHome) {
     auto unknown = account.run_installed(query, {"SCREENSHOTS"});
     EXPECT_EQ(unknown.exit_status, 0);
     EXPECT_EQ(unknown.out, account.home + "\n");
+
+    std::string listing;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        listing += keys[i] + "\t" + account.home + "/" + c.names[i] + "\n";
+    auto all = account.run_installed(query, {"--all"});
+    EXPECT_EQ(all.exit_status, 0);
+    EXPECT_EQ(all.out, listing);
+    EXPECT_EQ(all.err, "");
 }
 
 // No XDG_CONFIG_DIRS: the install is found under its own prefix, whatever that is, defaults
@@ -204,8 +229,7 @@ TEST(InstalledDefaults, ALoginWithoutConfigDirsFindsTheInstallsOwnDefaults) {
     const login_case& c = *std::find_if(
         login_cases.begin(), login_cases.end(),
         [](const login_case& row) { return row.source == std::string_view("de_DE"); });
-    const std::string locale = std::string(c.source) + ".UTF-8";
-    testing_support::build_locale(locale, c.source, "UTF-8");
+    const std::string locale = built_locale(c);
     installed_account account(locale);
     account.config_dirs_variable = false;
     auto login = account.run_installed(bin_dir + "/xdg-homeplaces-update", {});
@@ -215,11 +239,15 @@ TEST(InstalledDefaults, ALoginWithoutConfigDirsFindsTheInstallsOwnDefaults) {
     EXPECT_EQ(login.out + login.err, "");
     for (const std::string& name : c.names)
         EXPECT_TRUE(testing_support::is_directory(account.home + "/" + name)) << name;
-    EXPECT_EQ(testing_support::read_file(account.config("homeplaces.locale")), c.source);
+    EXPECT_EQ(testing_support::read_file(account.config("homeplaces.locale")), recorded_locale(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InstalledLogin, testing::ValuesIn(login_cases),
-                         [](const auto& info) { return std::string(info.param.source); });
+                         [](const auto& info) {
+                             std::string name = info.param.source;
+                             std::replace(name.begin(), name.end(), '@', '_');
+                             return name;
+                         });
 
 struct diagnostic_case {
     const char* locale;
@@ -242,7 +270,13 @@ TEST(InstalledTest, DiagnosticsComeInTheLanguageOfTheLocaleWithItsQuotationMarks
          "test",
          {"a", "b", "c"},
          "test: „b“: zweistelliger Operator erwartet\n"},
-        {"de_DE.UTF-8", "de_DE", bracket, "[", {"a", "=", "a"}, "[: fehlende „]“\n"},
+        {"de_DE.UTF-8", "de_DE", bracket, "[", {"a", "=", "a"}, "[: „]“ fehlt\n"},
+        {"de_DE.UTF-8",
+         "de_DE",
+         test,
+         "test",
+         {"a", "-a", "b", "c"},
+         "test: überzähliges Argument „c“\n"},
         {"fr_FR.UTF-8",
          "fr_FR",
          test,
@@ -259,6 +293,7 @@ TEST(InstalledTest, DiagnosticsComeInTheLanguageOfTheLocaleWithItsQuotationMarks
          "test",
          {"a", "b", "c"},
          "test: “b”: binaire operator verwacht\n"},
+        {"nl_NL.UTF-8", "nl_NL", bracket, "[", {"a", "=", "a"}, "[: “]” ontbreekt\n"},
         {"pl_PL.UTF-8",
          "pl_PL",
          test,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// xdg-homeplaces-dir: one name looked up in the user's list, read as the updater reads it.
+// xdg-homeplaces-dir: one name looked up in the user's list, or every name listed, read as the
+// updater reads it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 namespace {
 
 using updater_testing::sandbox_home;
+using namespace std::string_literals;
 
 struct query_case {
     const char* what;
@@ -50,6 +52,74 @@ TEST(DirQuery, PrintsTheListsPathOrTheHome) {
     }
 }
 
+struct listing_case {
+    const char* what;
+    std::optional<std::string> list_lines;  // absent: no list file
+    bool null_ends;
+    std::string printed;  // each '~' stands for the home directory
+};
+
+// Each name once, with its first entry's path, in list order; what the reader ignores is left out.
+const std::vector<listing_case> listing_cases = {
+    {"no list", std::nullopt, false, ""},
+    {"an empty list", "", false, ""},
+    {"list order, first of each name",
+     "XDG_VIDEOS_DIR=\"$HOME/Filme\"\nXDG_MUSIC_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/D\"\n"
+     "XDG_MUSIC_DIR=\"$HOME/B\"\nXDG_VIDEOS_DIR=\"/elsewhere\"\n",
+     false, "VIDEOS\t~/Filme\nMUSIC\t~/A\nDESKTOP\t~/D\n"},
+    {"home-relative, the home itself and absolute",
+     "XDG_DOCUMENTS_DIR=\"$HOME/Papers/2027\"\nXDG_DESKTOP_DIR=\"$HOME/\"\n"
+     "XDG_PUBLICSHARE_DIR=\"$HOME\"\nXDG_DOWNLOAD_DIR=\"/data/dl\"\n",
+     false, "DOCUMENTS\t~/Papers/2027\nDESKTOP\t~\nPUBLICSHARE\t~\nDOWNLOAD\t/data/dl\n"},
+    {"escapes and reader leniency",
+     "# a comment\n"
+     "  XDG_MUSIC_DIR \"$HOME/My \\\"Best\\\" \\$ongs\" # mine\n"
+     "XDG_PICTURES_DIR=\"Pics\"\n"
+     "XDG_A_DIR_DIR=\"/a\\\\b\\`c\"\n",
+     false, "MUSIC\t~/My \"Best\" $ongs\nA_DIR\t/a\\b`c\n"},
+    {"NUL ends", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"/data/dl\"\n", true,
+     "DESKTOP\0~/Desktop\0DOWNLOAD\0/data/dl\0"s},
+    {"a tab and a newline in paths under NUL ends",
+     "XDG_NOTES_DIR=\"$HOME/a\tb\"\nXDG_MUSIC_DIR=\"$HOME/first\nsecond\"\nXDG_NOTES_DIR=\"/x\"\n",
+     true, "NOTES\0~/a\tb\0MUSIC\0~/first\nsecond\0"s},
+};
+
+std::string with_home(std::string text, const std::string& home) {
+    for (std::size_t at = text.find('~'); at != std::string::npos; at = text.find('~', at))
+        text.replace(at, 1, home);
+    return text;
+}
+
+TEST(DirQuery, AllListsEveryNameOnceWithItsPath) {
+    for (const listing_case& c : listing_cases) {
+        SCOPED_TRACE(c.what);
+        sandbox_home sandbox;
+        sandbox.program = updater_testing::dir_query_program;
+        if (c.list_lines)
+            sandbox.write_list(*c.list_lines);
+        std::vector<std::string> arguments = {"--all"};
+        if (c.null_ends)
+            arguments.emplace_back("--null");
+        auto result = sandbox.run(arguments);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, with_home(c.printed, sandbox.home));
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// A list the updater wrote itself, paths with a tab and a newline included, reads back whole.
+TEST(DirQuery, AllWithNullEndsReadsBackWhatTheUpdaterWrote) {
+    sandbox_home sandbox;
+    const std::string odd = sandbox.home + "/tab\there/new\nline $`\"\\";
+    testing_support::make_directories(odd);
+    auto set = sandbox.run({"--set", "DOWNLOAD", odd});
+    ASSERT_EQ(set.exit_status, 0) << set.err;
+    sandbox.program = updater_testing::dir_query_program;
+    auto result = sandbox.run({"--all", "--null"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string("DOWNLOAD") + '\0' + odd + '\0');
+}
+
 TEST(DirQuery, AbsolutePathIsPrintedAsItIs) {
     sandbox_home sandbox;
     sandbox.program = updater_testing::dir_query_program;
@@ -68,15 +138,21 @@ TEST(DirQuery, ListComesFromXdgConfigHome) {
     EXPECT_EQ(sandbox.run({"DESKTOP"}).out, sandbox.home + "/Chosen\n");
 }
 
-TEST(DirQuery, AnythingButOneNameGetsTheUsageLine) {
+TEST(DirQuery, AnythingButOneNameOrAListingGetsTheUsageLine) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, std::vector<std::string>{"DESKTOP", "MUSIC"}}) {
+         std::vector<std::vector<std::string>>{{},
+                                               {"DESKTOP", "MUSIC"},
+                                               {"--all", "DESKTOP"},
+                                               {"--all", "--null", "--null"},
+                                               {"--null", "--all"},
+                                               {"DESKTOP", "--null"}}) {
         sandbox_home sandbox;
         sandbox.program = updater_testing::dir_query_program;
+        sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
         auto result = sandbox.run(arguments);
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "Usage: xdg-homeplaces-dir NAME\n");
+        EXPECT_EQ(result.err, "Usage: xdg-homeplaces-dir NAME | --all [--null]\n");
     }
 }
 
@@ -89,7 +165,7 @@ TEST(DirQuery, HelpAndVersionAnswerOnStandardOutput) {
         const char* argument;
         std::string out;
     } rows[] = {
-        {"--help", "Usage: xdg-homeplaces-dir NAME\n"},
+        {"--help", "Usage: xdg-homeplaces-dir NAME | --all [--null]\n"},
         {"--version", "xdg-homeplaces-dir (brindle) " PROJECT_VERSION "\n"},
         {"-h", sandbox.home + "\n"},
     };
@@ -127,16 +203,18 @@ TEST(DirQuery, ListThatExistsButCannotBeReadFailsWithAMessage) {
          "Invalid argument"},
     };
     for (const unreadable_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        sandbox_home sandbox;
-        sandbox.program = updater_testing::dir_query_program;
-        testing_support::make_directories(sandbox.config(""));
-        c.make(sandbox);
-        auto result = updater_testing::run_bounded(sandbox, {"DESKTOP"});
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err,
-                  "xdg-homeplaces-dir: Can't read " + sandbox.list_path() + ": " + c.error + "\n");
+        for (const char* asked : {"DESKTOP", "--all"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + asked);
+            sandbox_home sandbox;
+            sandbox.program = updater_testing::dir_query_program;
+            testing_support::make_directories(sandbox.config(""));
+            c.make(sandbox);
+            auto result = updater_testing::run_bounded(sandbox, {asked});
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "xdg-homeplaces-dir: Can't read " + sandbox.list_path() + ": " +
+                                      c.error + "\n");
+        }
     }
     if (!testing_support::running_as_root())
         return;
@@ -154,15 +232,24 @@ TEST(DirQuery, ListThatExistsButCannotBeReadFailsWithAMessage) {
               "xdg-homeplaces-dir: Can't read " + sandbox.list_path() + ": Permission denied\n");
 }
 
+// Lost at the end of one path, or halfway through a listing longer than stdio's buffer.
 TEST(DirQuery, LostOutputFailsWithAMessage) {
-    sandbox_home sandbox;
-    sandbox.program = updater_testing::dir_query_program;
-    testing_support::run_request request;
-    request.arguments = {"DESKTOP"};
-    request.in_child = [] { testing_support::redirect_to_dev_full(1); };
-    auto result = sandbox.run_request(request);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "xdg-homeplaces-dir: write error: No space left on device\n");
+    std::string long_list;
+    for (int i = 0; i < 2000; ++i)
+        long_list +=
+            "XDG_N" + std::to_string(i) + "_DIR=\"$HOME/directory " + std::to_string(i) + "\"\n";
+    for (const char* asked : {"DESKTOP", "--all"}) {
+        SCOPED_TRACE(asked);
+        sandbox_home sandbox;
+        sandbox.program = updater_testing::dir_query_program;
+        sandbox.write_list(long_list);
+        testing_support::run_request request;
+        request.arguments = {asked};
+        request.in_child = [] { testing_support::redirect_to_dev_full(1); };
+        auto result = sandbox.run_request(request);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "xdg-homeplaces-dir: write error: No space left on device\n");
+    }
 }
 
 }  // namespace
