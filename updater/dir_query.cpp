@@ -33,13 +33,17 @@ std::optional<std::string> queried_directory(run_state& run, std::string_view na
             return std::nullopt;
         }
     } else {
-        // Lookups see the first assignment of a name, so the rest is never read.
-        bool read = read_list_entries(file.get(), [&](const read_assignment& entry) {
-            if (entry.name != name)
-                return true;
-            found = std::string(entry.path);
-            return false;
-        });
+        // Lookups see the first assignment of a name, so the rest is never read; lines that
+        // give none are nothing to a query.
+        bool read = read_list_entries(
+            file.get(),
+            [&](const read_assignment& entry) {
+                if (entry.name != name)
+                    return true;
+                found = std::string(entry.path);
+                return false;
+            },
+            [](std::string_view, bool) {});
         if (!read) {
             report_unreadable(list, errno);
             return std::nullopt;

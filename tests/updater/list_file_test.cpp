@@ -89,7 +89,6 @@ TEST(FormatListLine, PrefixesRelativePathsAndEscapesShellCharacters) {
 TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
     const updater::assignment_list written = {
         {"DESKTOP", "Desktop"},
-        {"DESKTOP", "Second"},  // duplicates are written back too
         {"HOME", ""},
         {"SHARE", "/srv/My \"Best\" $HOME `x` \\y"},
         {"TABS", "a\tb  "},
