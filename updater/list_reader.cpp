@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <functional>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "memory_refusal.h"
 #include "text_arena.h"
@@ -64,17 +64,24 @@ bool holds_back(header_match& header, std::string_view line) {
     return false;
 }
 
+// Each line of the text, which may span several, kept before the next element.
+void keep_each_line(assignment_list& list, std::string_view text) {
+    for (;;) {
+        std::size_t newline = text.find('\n');
+        list.keep_line(list.size(), text.substr(0, newline));
+        if (newline == std::string_view::npos)
+            return;
+        text.remove_prefix(newline + 1);
+    }
+}
+
 // Keeps the header lines held back, once something else comes before the header is whole.
 void give_up_header(header_match& header, assignment_list& list) {
     if (header.done)
         return;
     header.done = true;
-    std::string_view held = list_file_header.substr(0, header.matched);
-    while (!held.empty()) {
-        std::size_t newline = held.find('\n');
-        list.keep_line(list.size(), held.substr(0, newline));
-        held.remove_prefix(newline + 1);
-    }
+    if (header.matched > 0)
+        keep_each_line(list, list_file_header.substr(0, header.matched - 1));
 }
 
 // The names a list has read, by the index of the element that holds each, in a table found by
@@ -86,7 +93,7 @@ struct read_names {
 
 std::size_t& slot_of(read_names& names, const assignment_list& list, std::string_view name) {
     std::size_t mask = names.slots.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
         std::size_t& slot = names.slots[i];
         if (slot == 0 || list.name_at(slot - 1) == name)
             return slot;
@@ -126,12 +133,12 @@ bool read_list_lines(std::FILE* file, assignment_list& list) {
             comment = unread_comment(unread_reason::not_in_form, {}, text);
             text = comment;
         }
-        list.keep_line(list.size(), text);
+        keep_each_line(list, text);
     };
     auto take = [&](read_assignment& entry) {
         give_up_header(header, list);
         if (has_name(names, list, entry.name)) {
-            list.keep_line(list.size(),
+            keep_each_line(list,
                            unread_comment(unread_reason::given_above, entry.name, entry.line));
             return true;
         }

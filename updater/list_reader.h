@@ -31,7 +31,8 @@ struct read_assignment {
     std::string_view name;
     std::string_view path;
     line_buffer* storage = nullptr;
-    std::string_view line;  // the text it was read from, as the writer writes it when it spans lines
+    std::string_view
+        line;  // the text it was read from, as the writer writes it when it spans lines
     std::string_view tail;  // a comment after the closing quote
 };
 
@@ -39,7 +40,8 @@ struct read_assignment {
 void written_form_of(std::string_view name, std::string_view path, std::string& line);
 
 // Hands keep(text, looks_like_assignment) the lines of a path whose closing quote never came
-// (`pieces` as continue_written_path leaves them), each as it stood in the file.
+// (`pieces` as continue_written_path leaves them), each as it stood in the file and as it
+// reads on its own once the path before it is closed.
 template <typename Keep>
 void keep_unclosed_pieces(std::string_view pieces, Keep&& keep) {
     std::string piece;
@@ -50,7 +52,7 @@ void keep_unclosed_pieces(std::string_view pieces, Keep&& keep) {
         std::string unescaped_text(unescaped);
         piece.clear();
         put_escaped(unescaped_text.c_str(), [&piece](std::string_view run) { piece.append(run); });
-        keep(std::string_view(piece), false);
+        keep(std::string_view(piece), looks_like_assignment(piece));
     }
 }
 

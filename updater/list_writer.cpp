@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "list_replacement.h"
@@ -79,16 +80,25 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
         if (next_kept != kept.end() && next_kept->element == i && next_kept->tail)
             tail = (next_kept++)->text;
         assignment_view assignment = assignments[i];
+        // After a path over several lines a comment stands on a line of its own, where the
+        // reader finds it again.
+        std::string_view own_line;
+        if (!tail.empty() && assignment.path.find('\n') != std::string_view::npos)
+            own_line = std::exchange(tail, {});
         if (assignment.name.size() + assignment.path.size() + tail.size() > line_room) {
             // Put out a run at a time: a long path or name is never held twice in memory.
             put_list_line(
                 assignment.name, assignment.path_text(),
                 [&out](std::string_view text) { put(out, text); }, tail);
-            continue;
+        } else {
+            append_list_line(assignment.name, assignment.path_text(), out.chunk, tail);
+            if (out.chunk.size() > chunk_size - line_room)
+                flush_chunk(out);
         }
-        append_list_line(assignment.name, assignment.path_text(), out.chunk, tail);
-        if (out.chunk.size() > chunk_size - line_room)
-            flush_chunk(out);
+        if (!own_line.empty()) {
+            put(out, own_line);
+            put(out, "\n");
+        }
     }
     put_kept_lines(assignments.size());
     flush_chunk(out);

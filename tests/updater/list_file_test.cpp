@@ -234,15 +234,22 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
 
 TEST_F(ListFile, KeptLinesStayAroundTheAssignmentsTheyStoodBesideWhenThoseChange) {
     testing_support::write_file(
-        list_path(), "# top\nXDG_A_DIR=\"/a\" # about a\n# between\nXDG_B_DIR=\"/b\"\n# end\n");
+        list_path(),
+        "# top\nXDG_A_DIR=\"/a\" # about a\n# between\nXDG_B_DIR=\"/b\"\t# about b\n# end\n");
     read_list();
     run.current_assignments.replace_path(0, "");
+    run.current_assignments.replace_path(1, "/b\nc");
     updater::append_assignment(run.current_assignments, "NEW", "New");
     ASSERT_TRUE(write_list());
+    // After a path over two lines, its comment goes on a line of its own.
     EXPECT_EQ(testing_support::read_file(list_path()),
               header() +
-                  "# top\nXDG_A_DIR=\"$HOME/\" # about a\n# between\nXDG_B_DIR=\"/b\"\n# end\n"
-                  "XDG_NEW_DIR=\"$HOME/New\"\n");
+                  "# top\nXDG_A_DIR=\"$HOME/\" # about a\n# between\nXDG_B_DIR=\"/b\nc\"\n"
+                  "\t# about b\n# end\nXDG_NEW_DIR=\"$HOME/New\"\n");
+    run.current_assignments.clear();
+    read_list();
+    EXPECT_EQ(run.current_assignments,
+              (updater::assignment_list{{"A", ""}, {"B", "/b\nc"}, {"NEW", "New"}}));
     // A copy keeps them too.
     updater::assignment_list copy = run.current_assignments;
     EXPECT_EQ(copy.kept_lines(), run.current_assignments.kept_lines());

@@ -142,8 +142,7 @@ struct two_readings {
     std::string shell, query;
 };
 
-two_readings read_by_shell_and_query(sandbox_home& sandbox,
-                                     const std::vector<std::string>& names) {
+two_readings read_by_shell_and_query(sandbox_home& sandbox, const std::vector<std::string>& names) {
     std::string script = ". \"$1\" && printf '%s\\n'";
     for (const std::string& name : names)
         script += " \"${XDG_" + name + "_DIR-$HOME}\"";

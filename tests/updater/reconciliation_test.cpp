@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "reconciliation.h"
-#include "sandbox_home.h"
 #include "run_state.h"
+#include "sandbox_home.h"
 #include "text_utilities.h"
 #include "unit_fixture.h"
 
@@ -93,8 +93,7 @@ TEST_F(Reconciliation, MissingDirectoryIsGivenUpOnlyWhenItWasAFolderOfTheHome) {
                         {"SUB", "Linked/Sub"}});
     // Behind a broken link or outside the home: out of reach for now, kept with one line.
     // A folder of the home, reached directly or through a link that works: removed.
-    EXPECT_EQ(paths(), "MUSIC=Music;SHARE=Share/Films;PHOTOS=" + outside +
-                           ";GONE=;ABSGONE=;SUB=;");
+    EXPECT_EQ(paths(), "MUSIC=Music;SHARE=Share/Films;PHOTOS=" + outside + ";GONE=;ABSGONE=;SUB=;");
     EXPECT_EQ(o.err, home + "/Music is missing, keeping MUSIC as it is\n" + home +
                          "/Share/Films is missing, keeping SHARE as it is\n" + outside +
                          " is missing, keeping PHOTOS as it is\n" + home +
@@ -112,9 +111,9 @@ TEST_F(Reconciliation, MissingDirectoryIsGivenUpOnlyWhenItWasAFolderOfTheHome) {
 
 TEST_F(Reconciliation, PreviewCountsTheDirectoriesTheRunWouldMakeAsMade) {
     // The same defaults and list, once for real and once as a preview: the same list.
-    const assignment_list defaults = {{"DESKTOP", "Desktop"}, {"DESKTOP", "Desktop"},
-                                      {"DOCS", "Docs//Work/"},  {"DOCS", "Other"},
-                                      {"WORK", "W"},            {"TEMPLATES", "Templates"}};
+    const assignment_list defaults = {{"DESKTOP", "Desktop"},  {"DESKTOP", "Desktop"},
+                                      {"DOCS", "Docs//Work/"}, {"DOCS", "Other"},
+                                      {"WORK", "W"},           {"TEMPLATES", "Templates"}};
     const assignment_list current = {{"WORK", "Docs"}};
     run.dummy_target = dir / "out";
     auto preview = reconcile(defaults, current);
