@@ -43,7 +43,7 @@ std::optional<std::string> queried_directory(run_state& run, std::string_view na
                 found = std::string(entry.path);
                 return false;
             },
-            [](std::string_view, bool) {});
+            [](std::string_view, bool) {}, [](std::string_view) { return false; });
         if (!read) {
             report_unreadable(list, errno);
             return std::nullopt;

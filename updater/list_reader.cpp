@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -87,14 +88,15 @@ void give_up_header(header_match& header, assignment_list& list) {
 // The names a list has read, by the index of the element that holds each, in a table found by
 // the standard library's hash of the name.
 struct read_names {
-    std::vector<std::size_t> slots;  // element index + 1; 0 is a free slot
+    // Element index + 1, 0 for a free slot: four bytes a name, as no list comes near 2^32 lines.
+    std::vector<std::uint32_t> slots;
     std::size_t used = 0;
 };
 
-std::size_t& slot_of(read_names& names, const assignment_list& list, std::string_view name) {
+std::uint32_t& slot_of(read_names& names, const assignment_list& list, std::string_view name) {
     std::size_t mask = names.slots.size() - 1;
     for (std::size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
-        std::size_t& slot = names.slots[i];
+        std::uint32_t& slot = names.slots[i];
         if (slot == 0 || list.name_at(slot - 1) == name)
             return slot;
     }
@@ -108,14 +110,14 @@ bool has_name(read_names& names, const assignment_list& list, std::string_view n
 void add_name(read_names& names, const assignment_list& list, std::size_t element) {
     std::string_view name = list.name_at(element);
     if (2 * (names.used + 1) > names.slots.size()) {
-        std::vector<std::size_t> old = std::exchange(names.slots, {});
+        std::vector<std::uint32_t> old = std::exchange(names.slots, {});
         names.slots.assign(std::max<std::size_t>(16, 2 * old.size()), 0);
-        for (std::size_t slot : old) {
+        for (std::uint32_t slot : old) {
             if (slot != 0)
                 slot_of(names, list, list.name_at(slot - 1)) = slot;
         }
     }
-    slot_of(names, list, name) = element + 1;
+    slot_of(names, list, name) = static_cast<std::uint32_t>(element + 1);
     ++names.used;
 }
 
@@ -157,7 +159,8 @@ bool read_list_lines(std::FILE* file, assignment_list& list) {
         add_name(names, list, element);
         return true;
     };
-    bool read = read_list_entries(file, take, keep);
+    auto repeats = [&](std::string_view name) { return has_name(names, list, name); };
+    bool read = read_list_entries(file, take, keep, repeats);
     give_up_header(header, list);
     return read;
 }

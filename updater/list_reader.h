@@ -58,9 +58,10 @@ void keep_unclosed_pieces(std::string_view pieces, Keep&& keep) {
 
 // Calls take(entry) with each assignment of the file's lines, in file order, until it returns
 // false, and keep(text, looks_like_assignment) with each line that gives none, a name unfit for
-// a shell included; false when a read error ended the file early.
-template <typename Take, typename Keep>
-bool read_list_entries(std::FILE* file, Take&& take, Keep&& keep) {
+// a shell included; false when a read error ended the file early. repeats(name) tells whether
+// the taker has the name already, and so needs the line as it stood.
+template <typename Take, typename Keep, typename Repeats>
+bool read_list_entries(std::FILE* file, Take&& take, Keep&& keep, Repeats&& repeats) {
     line_source source(file);
     std::string_view line;
     // A path written over several lines, gathered with its name after the pieces are read
@@ -70,14 +71,22 @@ bool read_list_entries(std::FILE* file, Take&& take, Keep&& keep) {
     line_buffer original;
     std::string written;
     while (next_line(source, line)) {
-        reserve_room(original, line.size() + 1);
-        std::memcpy(original.data, line.data(), line.size() + 1);
-        const std::string_view as_read(original.data, line.size());
-        std::optional<parsed_line> parsed = parse_line_in_place(writable_line(source), line.size());
-        if (!parsed) {
-            keep(as_read, looks_like_assignment(as_read));
+        std::optional<std::string_view> name = assignment_name(line);
+        if (!name) {
+            keep(line, looks_like_assignment(line));
             continue;
         }
+        // Parsing unescapes in place: a line that is to be kept is copied first.
+        const bool kept_as_it_stood = !is_shell_name(*name) || repeats(*name);
+        std::string_view as_read;
+        if (kept_as_it_stood) {
+            reserve_room(original, line.size() + 1);
+            std::memcpy(original.data, line.data(), line.size() + 1);
+            as_read = std::string_view(original.data, line.size());
+        }
+        std::optional<parsed_line> parsed = parse_line_in_place(writable_line(source), line.size());
+        if (!parsed)
+            continue;  // never: the line has a name
         read_assignment entry{parsed->name, parsed->path, &source.buffer, as_read, parsed->tail};
         std::size_t unclosed_end = 0;
         if (parsed->continues) {
@@ -97,8 +106,10 @@ bool read_list_entries(std::FILE* file, Take&& take, Keep&& keep) {
                      &continued,
                      {},
                      {}};
-            written_form_of(entry.name, entry.path, written);
-            entry.line = written;
+            if (kept_as_it_stood) {
+                written_form_of(entry.name, entry.path, written);
+                entry.line = written;
+            }
         }
         // Copied: the taker may take the block they lie in.
         std::string pieces;

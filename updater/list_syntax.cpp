@@ -199,6 +199,13 @@ std::string unread_comment(unread_reason reason, std::string_view name, std::str
     return comment.append(text);
 }
 
+std::optional<std::string_view> assignment_name(std::string_view line) {
+    std::optional<value_start> found = find_value(line);
+    if (!found)
+        return std::nullopt;
+    return found->name;
+}
+
 std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size) {
     std::optional<value_start> found = find_value(std::string_view(line, size));
     if (!found)

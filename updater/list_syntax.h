@@ -71,6 +71,8 @@ struct parsed_line {
     bool continues = false;  // unclosed, and exactly what the writer writes up to the quote:
                              // the path may go on over the following lines
 };
+// The name of the assignment the line holds, if it holds one, without touching the line.
+std::optional<std::string_view> assignment_name(std::string_view line);
 // None, with the line left as it was, when it holds no assignment. The byte at line[size]
 // must be writable.
 std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size);
