@@ -31,8 +31,9 @@ struct read_assignment {
     std::string_view name;
     std::string_view path;
     line_buffer* storage = nullptr;
-    std::string_view
-        line;  // the text it was read from, as the writer writes it when it spans lines
+    // The text it was read from, set when repeats() or the name asked for it; for a path over
+    // several lines, as the writer writes it.
+    std::string_view line;
     std::string_view tail;  // a comment after the closing quote
 };
 
