@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as homeplaces.defaults: every line is parsed from a heap block of exactly its own
 // length, so a read past the line is caught; every accepted line gives a name and a value taken
-// from the line itself; and the file reader gives what the lines give, in order.
+// from the line itself; and the file reader gives what the lines give, in order, but for names
+// unfit for a shell.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "exact_copy.h"
 #include "property_check.h"
 #include "scratch_directory.h"
+#include "text_utilities.h"
 #include "updater_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(value.front() != ' ' && value.front() != '\t', "a value starts after the blanks");
         require(copy.find(name) != std::string_view::npos && copy.ends_with(value),
                 "the name and the value come from the line");
-        updater::append_assignment(expected, name, value);
+        if (updater::is_shell_name(name))
+            updater::append_assignment(expected, name, value);
     }
 
     write_scratch_file("homeplaces.defaults", data, size);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as homeplaces.dirs: what the reader takes from them, written back by the writer
-// and read again, gives the same assignments, and writing those again gives the same file.
+// and read again, gives the same assignments and keeps the same other lines, every comment line
+// among them, and writing those again gives the same file.
 // Each line on its own is parsed from a block of exactly its length, so that a read past the
 // line is caught. The same bytes as a path: when --set would take it, a list that stores it
 // between two other lines gives all three back exactly.
@@ -16,6 +17,7 @@
 #include "list_reader.h"
 #include "property_check.h"
 #include "scratch_directory.h"
+#include "text_utilities.h"
 #include "updater_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,7 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     require(write_list(first), "the writer replaces a readable list");
     const std::string written = read_whole_file(list_path);
-    require(read_list() == first, "a written list reads back as the same assignments");
+    const updater::assignment_list again = read_list();
+    require(again == first, "a written list reads back as the same assignments");
+    require(again.kept_lines() == first.kept_lines(), "a written list keeps the same other lines");
+    const std::string written_lines = "\n" + written;
+    for (const std::string_view line : file_lines({reinterpret_cast<const char*>(data), size})) {
+        if (updater::skip_blanks(line).starts_with('#'))
+            require(written_lines.find("\n" + std::string(line) + "\n") != std::string::npos,
+                    "every comment line is written back as it was");
+    }
 
     require(write_list(first), "the writer replaces its own list");
     require(read_whole_file(list_path) == written, "the same assignments make the same file");

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "updater_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "defaults_file.h"
@@ -47,7 +51,16 @@ bool write_list(const updater::assignment_list& assignments) {
 
 updater::assignment_list read_defaults() {
     updater::run_state run = fresh_run();
+    // Each name refused is a line on standard error; millions of runs need not show them.
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    require(saved >= 0 && null >= 0 && dup2(null, STDERR_FILENO) >= 0, "stderr is set aside");
+    close(null);
     updater::read_defaults_file(run);
+    std::fflush(stderr);
+    require(dup2(saved, STDERR_FILENO) >= 0, "stderr comes back");
+    close(saved);
     return run.default_assignments;
 }
 

@@ -3,23 +3,9 @@
 
 #include <string_view>
 
+#include "text_utilities.h"
+
 namespace updater {
-
-namespace {
-
-// The list file is sourced by shells, so a name must be usable inside a variable name there.
-bool is_shell_name(std::string_view name) {
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!letter && !(c >= '0' && c <= '9') && c != '_')
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 const char* const usage_line =
     "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]";

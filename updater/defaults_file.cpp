@@ -61,8 +61,16 @@ void read_defaults_file(run_state& run) {
     line_buffer buffer;
     std::string_view line;
     while (read_line(file.get(), buffer, line)) {
-        if (std::optional<defaults_fields> fields = split_defaults_line(line))
-            append_assignment(run.default_assignments, fields->key, fields->value);
+        std::optional<defaults_fields> fields = split_defaults_line(line);
+        if (!fields)
+            continue;
+        // Shells source the list the name is written into: any other character there is code.
+        if (!is_shell_name(fields->key)) {
+            std::fprintf(stderr, "Invalid name in homeplaces.defaults: %.*s\n",
+                         static_cast<int>(fields->key.size()), fields->key.data());
+            continue;
+        }
+        append_assignment(run.default_assignments, fields->key, fields->value);
     }
 }
 

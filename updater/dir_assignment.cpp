@@ -11,19 +11,20 @@ assignment_list::assignment_list(std::initializer_list<dir_assignment> elements)
 }
 
 assignment_list::assignment_list(const assignment_list& other) {
-    for (assignment_view element : other)
-        append(element.name, element.path);
+    *this = other;
 }
 
 assignment_list::assignment_list(assignment_list&& other) noexcept
     : element_blocks(std::exchange(other.element_blocks, {})),
       count(std::exchange(other.count, 0)),
+      kept(std::exchange(other.kept, {})),
       texts(std::move(other.texts)) {}
 
 assignment_list& assignment_list::operator=(assignment_list&& other) noexcept {
     if (this != &other) {
         element_blocks = std::exchange(other.element_blocks, {});
         count = std::exchange(other.count, 0);
+        kept = std::exchange(other.kept, {});
         texts = std::move(other.texts);
     }
     return *this;
@@ -34,6 +35,13 @@ assignment_list& assignment_list::operator=(const assignment_list& other) {
         clear();
         for (assignment_view element : other)
             append(element.name, element.path);
+        for (const kept_line& line : other.kept) {
+            if (line.tail) {
+                keep_tail(line.element, line.text);
+            } else {
+                keep_line(line.element, line.text);
+            }
+        }
     }
     return *this;
 }
@@ -68,7 +76,16 @@ void assignment_list::replace_path(std::size_t index, std::string_view path) {
 void assignment_list::clear() noexcept {
     element_blocks.clear();
     count = 0;
+    kept.clear();
     texts.clear();
+}
+
+void assignment_list::keep_line(std::size_t element, std::string_view text) {
+    kept.push_back({element, false, {texts.store_pair(text, {}), text.size()}});
+}
+
+void assignment_list::keep_tail(std::size_t element, std::string_view text) {
+    kept.push_back({element, true, {texts.store_pair(text, {}), text.size()}});
 }
 
 bool operator==(const assignment_list& list, const assignment_list& other) noexcept {

@@ -32,6 +32,16 @@ struct assignment_view {
     bool operator==(const assignment_view&) const = default;
 };
 
+// A line of the list file that holds no assignment the list reads, written back verbatim: on
+// its own line before `element`, or, as a `tail`, after that element's closing quote.
+struct kept_line {
+    std::size_t element = 0;
+    bool tail = false;
+    std::string_view text;  // lies in the list's storage, followed by a NUL
+
+    bool operator==(const kept_line&) const = default;
+};
+
 // In insertion order; names may repeat and lookups see the first. Each element is one pointer
 // to its two texts, which lie packed in the list's own blocks: a list costs little more than
 // its texts, and appending allocates only when a block is full.
@@ -57,6 +67,12 @@ struct assignment_list {
     void replace_path(std::size_t index, std::string_view path);
     void clear() noexcept;
 
+    // Kept lines, in file order: each before the element of its index, or at the end when the
+    // index is the size; elements appended later follow them.
+    void keep_line(std::size_t element, std::string_view text);
+    void keep_tail(std::size_t element, std::string_view text);
+    const std::vector<kept_line>& kept_lines() const noexcept { return kept; }
+
     struct iterator {
         using value_type = assignment_view;
         using difference_type = std::ptrdiff_t;
@@ -79,6 +95,7 @@ struct assignment_list {
     iterator begin() const noexcept { return {this, 0}; }
     iterator end() const noexcept { return {this, count}; }
 
+    // The same assignments, whatever lines are kept beside them.
     friend bool operator==(const assignment_list& list, const assignment_list& other) noexcept;
 
 private:
@@ -92,6 +109,7 @@ private:
     // Fixed-size blocks that never move: a long list is never copied to grow.
     std::vector<std::unique_ptr<const char*[]>> element_blocks;
     std::size_t count = 0;
+    std::vector<kept_line> kept;
     text_arena texts;
 };
 

@@ -33,6 +33,13 @@ bool open_list(const std::string& list, file_handle& file) {
     return true;
 }
 
+// A query reads entries only: the lines a rewrite keeps, and which names came before, are
+// nothing to it.
+void ignore_kept_line(std::string_view /*line*/, bool /*looks_like_assignment*/) {}
+bool never_repeated(std::string_view /*name*/) {
+    return false;
+}
+
 // The empty path is the home itself, printed without the separator absolute_form adds.
 void printed_path_into(std::string_view home, std::string_view path, std::string& full) {
     if (path.empty())
@@ -50,13 +57,17 @@ std::optional<std::string> queried_directory(run_state& run, std::string_view na
         return std::nullopt;
     std::optional<std::string> found;
     if (file) {
-        // Lookups see the first assignment of a name, so the rest is never read.
-        bool read = read_list_entries(file.get(), [&](const read_assignment& entry) {
-            if (entry.name != name)
-                return true;
-            found = std::string(entry.path);
-            return false;
-        });
+        // Lookups see the first assignment of a name, so the rest is never read; lines that
+        // give none are nothing to a query.
+        bool read = read_list_entries(
+            file.get(),
+            [&](const read_assignment& entry) {
+                if (entry.name != name)
+                    return true;
+                found = std::string(entry.path);
+                return false;
+            },
+            ignore_kept_line, never_repeated);
         if (!read) {
             report_unreadable(list, errno);
             return std::nullopt;
@@ -79,18 +90,21 @@ bool list_directories(run_state& run, listing_ends ends, std::FILE* out) {
     std::set<std::string, std::less<>> seen;
     std::string path;
     std::string line;
-    bool read = read_list_entries(file.get(), [&](const read_assignment& entry) {
-        if (seen.contains(entry.name))
-            return true;
-        seen.emplace(entry.name);
-        printed_path_into(home, entry.path, path);
-        line.assign(entry.name);
-        line += ends.after_name;
-        line += path;
-        line += ends.after_path;
-        // Output that is lost already needs no more of the list.
-        return std::fwrite(line.data(), 1, line.size(), out) == line.size();
-    });
+    bool read = read_list_entries(
+        file.get(),
+        [&](const read_assignment& entry) {
+            if (seen.contains(entry.name))
+                return true;
+            seen.emplace(entry.name);
+            printed_path_into(home, entry.path, path);
+            line.assign(entry.name);
+            line += ends.after_name;
+            line += path;
+            line += ends.after_path;
+            // Output that is lost already needs no more of the list.
+            return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+        },
+        ignore_kept_line, never_repeated);
     if (!read) {
         report_unreadable(list, errno);
         return false;

@@ -60,9 +60,10 @@ const char* find_byte(const char* first, const char* last, char c) {
 }
 
 // Copies the value up to its first unescaped double quote to `out`, unescaped, a run at a
-// time, and returns the end of the copy; `closed` tells whether that quote was there. `out`
-// may be the value's own place, since unescaping never lengthens.
-char* unescape_to(std::string_view value, char* out, bool& closed) {
+// time, and returns the end of the copy; `closed` tells whether that quote was there, and
+// `stopped` where the value ended in the input. `out` may be the value's own place, since
+// unescaping never lengthens.
+char* unescape_to(std::string_view value, char* out, bool& closed, const char*& stopped) {
     const char* in = value.data();
     const char* const end = in + value.size();
     const char* quote = find_byte(in, end, '"');
@@ -73,10 +74,12 @@ char* unescape_to(std::string_view value, char* out, bool& closed) {
         out += backslash - in;
         if (backslash == quote) {
             closed = quote != end;
+            stopped = quote;
             return out;
         }
         if (backslash + 1 == end) {
             *out++ = '\\';  // a final backslash escapes nothing and stays
+            stopped = end;
             return out;
         }
         *out++ = backslash[1];
@@ -152,10 +155,55 @@ std::optional<value_start> find_value(std::string_view line) {
     return value_start{key->name, rest, written_form};
 }
 
+// What follows a closing quote, kept when a shell would take it for a comment too.
+std::string_view comment_after_quote(std::string_view rest) {
+    std::string_view comment = skip_blanks(rest);
+    if (comment.size() == rest.size() || !comment.starts_with('#'))
+        return {};
+    return rest;
+}
+
 }  // namespace
 
-void append_list_line(std::string_view name, const char* path, std::string& line) {
-    put_list_line(name, path, [&line](std::string_view text) { line.append(text); });
+void append_list_line(std::string_view name, const char* path, std::string& line,
+                      std::string_view tail) {
+    put_list_line(
+        name, path, [&line](std::string_view text) { line.append(text); }, tail);
+}
+
+bool looks_like_assignment(std::string_view line) {
+    line = skip_blanks(line);
+    if (line.starts_with("export") && line.size() > 6 && is_blank(line[6]))
+        line = skip_blanks(line.substr(6));
+    if (!line.starts_with("XDG_"))
+        return false;
+    std::string_view word = line.substr(0, line.find('='));
+    for (std::size_t at = word.find(name_suffix); at != std::string_view::npos;
+         at = word.find(name_suffix, at + 1)) {
+        std::size_t after = at + name_suffix.size();
+        if (after == word.size() || is_blank(word[after]))
+            return true;
+    }
+    return false;
+}
+
+std::string unread_comment(unread_reason reason, std::string_view name, std::string_view text) {
+    std::string comment = reason == unread_reason::not_in_form
+                              ? std::string("# not read, write XDG_NAME_DIR=\"PATH\": ")
+                              : join_text("# not read, XDG_", name, "_DIR is given above: ");
+    for (std::size_t newline = text.find('\n'); newline != std::string_view::npos;
+         newline = text.find('\n')) {
+        comment.append(text.substr(0, newline + 1)).append("# ");
+        text.remove_prefix(newline + 1);
+    }
+    return comment.append(text);
+}
+
+std::optional<std::string_view> assignment_name(std::string_view line) {
+    std::optional<value_start> found = find_value(line);
+    if (!found)
+        return std::nullopt;
+    return found->name;
 }
 
 std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size) {
@@ -168,16 +216,21 @@ std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size) {
     const char* quote = find_byte(value.data(), end, '"');
     parsed_line parsed;
     char* path_end = nullptr;
+    const char* stopped = end;
     if (quote != end && find_byte(value.data(), quote, '\\') == quote) {
         // Most lines: nothing escaped before the closing quote, nothing to unescape.
         parsed.closed = true;
         path_end = path + (quote - value.data());
+        stopped = quote;
     } else {
         // Whether the writer wrote an unclosed line is decided on its escaped text, before it
         // is unescaped over; only such a line can go on over the next lines.
         parsed.continues = found->written_form && !value_closes(value) && is_as_written(value);
-        path_end = unescape_to(value, path, parsed.closed);
+        path_end = unescape_to(value, path, parsed.closed, stopped);
     }
+    // Unescaping stops before the quote: what follows it is still the line's own text.
+    if (parsed.closed)
+        parsed.tail = comment_after_quote(std::string_view(stopped + 1, end));
     *path_end = '\0';
     line[found->name.data() - line + found->name.size()] = '\0';
     parsed.name = found->name;
@@ -201,7 +254,8 @@ std::optional<path_piece> written_path_piece(std::string_view line) {
 
 char* unescape_piece(std::string_view piece, char* out) {
     bool closed = false;
-    return unescape_to(piece, out, closed);
+    const char* stopped = nullptr;
+    return unescape_to(piece, out, closed, stopped);
 }
 
 std::optional<dir_assignment> parse_list_line(std::string_view line) {

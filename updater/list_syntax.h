@@ -25,42 +25,66 @@ std::optional<dir_assignment> parse_list_line(std::string_view line);
 std::string format_list_line(const dir_assignment& assignment);
 std::string format_list_line(assignment_view assignment);
 
-// The same line handed to put(text) a run at a time: the key's pieces, each run of the path
-// between shell specials, and each escaped special; `path` ends with a NUL.
+// The text, which ends with a NUL, handed to put(text) escaped for inside double quotes: each
+// run between shell specials, and each special with its backslash.
 template <typename Put>
-void put_list_line(std::string_view name, const char* path, Put&& put) {
+void put_escaped(const char* text, Put&& put) {
+    for (;;) {
+        std::size_t run = std::strcspn(text, shell_specials);
+        put(std::string_view(text, run));
+        text += run;
+        if (*text == '\0')
+            break;
+        const char escaped[] = {'\\', *text++};
+        put(std::string_view(escaped, 2));
+    }
+}
+
+// The same line handed to put(text) a run at a time: the key's pieces, each run of the path
+// between shell specials, and each escaped special; `path` ends with a NUL. A `tail` kept from
+// the line read goes after the closing quote.
+template <typename Put>
+void put_list_line(std::string_view name, const char* path, Put&& put, std::string_view tail = {}) {
     put("XDG_");
     put(name);
     put("_DIR=\"");
     if (*path != '/')
         put("$HOME/");
-    for (;;) {
-        std::size_t run = std::strcspn(path, shell_specials);
-        put(std::string_view(path, run));
-        path += run;
-        if (*path == '\0')
-            break;
-        const char escaped[] = {'\\', *path++};
-        put(std::string_view(escaped, 2));
-    }
-    put("\"\n");
+    put_escaped(path, put);
+    put("\"");
+    if (!tail.empty())
+        put(tail);
+    put("\n");
 }
 
 // Appends that line to `line`.
-void append_list_line(std::string_view name, const char* path, std::string& line);
+void append_list_line(std::string_view name, const char* path, std::string& line,
+                      std::string_view tail = {});
 
 // An assignment line parsed where it lies: the name and the unescaped path, each now followed
 // by a NUL in the line's own storage.
 struct parsed_line {
     std::string_view name;
     std::string_view path;
+    std::string_view tail;   // a comment after the closing quote, with the blanks before it
     bool closed = false;     // the closing quote was there
     bool continues = false;  // unclosed, and exactly what the writer writes up to the quote:
                              // the path may go on over the following lines
 };
+// The name of the assignment the line holds, if it holds one, without touching the line.
+std::optional<std::string_view> assignment_name(std::string_view line);
 // None, with the line left as it was, when it holds no assignment. The byte at line[size]
 // must be writable.
 std::optional<parsed_line> parse_line_in_place(char* line, std::size_t size);
+
+// A line a shell would take for a directory assignment, or for its name run as a command: an
+// optional "export", then XDG_ and a word with _DIR at its end before any '='.
+bool looks_like_assignment(std::string_view line);
+
+// Why a line is kept as a comment and not read: it is not in the list's form, or its name was
+// given on an earlier line. `text` may span lines, each of which becomes a comment.
+enum class unread_reason { not_in_form, given_above };
+std::string unread_comment(unread_reason reason, std::string_view name, std::string_view text);
 
 // A comment or the beginning of an assignment: never a piece of a path.
 bool stands_on_its_own(std::string_view line);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "list_replacement.h"
 #include "list_syntax.h"
@@ -62,17 +64,43 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     chunked_output out{file, std::string(list_file_header)};
     out.chunk.reserve(chunk_size);
-    for (assignment_view assignment : assignments) {
-        if (assignment.name.size() + assignment.path.size() > line_room) {
-            // Put out a run at a time: a long path or name is never held twice in memory.
-            put_list_line(assignment.name, assignment.path_text(),
-                          [&out](std::string_view text) { put(out, text); });
-            continue;
+    const std::vector<kept_line>& kept = assignments.kept_lines();
+    auto next_kept = kept.begin();
+    // The user's lines that stand before `element`, and then those at the end.
+    auto put_kept_lines = [&](std::size_t element) {
+        for (; next_kept != kept.end() && next_kept->element == element && !next_kept->tail;
+             ++next_kept) {
+            put(out, next_kept->text);
+            put(out, "\n");
         }
-        append_list_line(assignment.name, assignment.path_text(), out.chunk);
-        if (out.chunk.size() > chunk_size - line_room)
-            flush_chunk(out);
+    };
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+        put_kept_lines(i);
+        std::string_view tail;
+        if (next_kept != kept.end() && next_kept->element == i && next_kept->tail)
+            tail = (next_kept++)->text;
+        assignment_view assignment = assignments[i];
+        // After a path over several lines a comment stands on a line of its own, where the
+        // reader finds it again.
+        std::string_view own_line;
+        if (!tail.empty() && assignment.path.find('\n') != std::string_view::npos)
+            own_line = std::exchange(tail, {});
+        if (assignment.name.size() + assignment.path.size() + tail.size() > line_room) {
+            // Put out a run at a time: a long path or name is never held twice in memory.
+            put_list_line(
+                assignment.name, assignment.path_text(),
+                [&out](std::string_view text) { put(out, text); }, tail);
+        } else {
+            append_list_line(assignment.name, assignment.path_text(), out.chunk, tail);
+            if (out.chunk.size() > chunk_size - line_room)
+                flush_chunk(out);
+        }
+        if (!own_line.empty()) {
+            put(out, own_line);
+            put(out, "\n");
+        }
     }
+    put_kept_lines(assignments.size());
     flush_chunk(out);
     return !out.failed && std::fflush(file) == 0;
 }

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <functional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "configuration_search.h"
@@ -48,15 +49,75 @@ void report_uncreatable(const std::string& path) {
     std::fprintf(stderr, "Can't create dir %s\n", path.c_str());
 }
 
+// What one pass over the defaults keeps from one default to the next.
+struct pass_state {
+    std::string full_path;  // storage reused for each default's full path
+    // A run that only shows what it would write counts what the real run would create as
+    // made: each level of each path, in the form normal_form gives.
+    std::unordered_set<std::string> planned;
+};
+
+// The path without repeated or final '/', as directories made and looked for are compared.
+std::string normal_form(std::string_view path) {
+    std::string normal;
+    normal.reserve(path.size());
+    for (char c : path) {
+        if (c != '/' || normal.empty() || normal.back() != '/')
+            normal.push_back(c);
+    }
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+void plan_directory_path(pass_state& pass, std::string_view path) {
+    std::string normal = normal_form(path);
+    for (std::size_t slash = normal.find('/', 1); slash != std::string::npos;
+         slash = normal.find('/', slash + 1))
+        pass.planned.insert(normal.substr(0, slash));
+    pass.planned.insert(std::move(normal));
+}
+
+bool is_or_becomes_directory(const run_state& run, const pass_state& pass,
+                             const std::string& path) {
+    return is_directory(path) || (run.dummy_target && pass.planned.contains(normal_form(path)));
+}
+
 // Creates the directory unless the run only shows what it would write; true, with the list
 // marked changed, when the assignment may take the path.
-bool make_room_for(run_state& run, const std::string& full_path) {
-    if (!run.dummy_target && !create_directory_path(full_path)) {
+bool make_room_for(run_state& run, pass_state& pass, const std::string& full_path) {
+    if (run.dummy_target) {
+        plan_directory_path(pass, full_path);
+    } else if (!create_directory_path(full_path)) {
         report_uncreatable(full_path);
         return false;
     }
     run.list_changed = true;
     return true;
+}
+
+// Whether some level of the path is a symbolic link whose target is missing: a disk not
+// mounted yet, or a share not reached.
+bool passes_through_broken_link(const std::string& full_path) {
+    std::string level;
+    level.reserve(full_path.size());
+    for (std::size_t end = full_path.find('/', 1);; end = full_path.find('/', end + 1)) {
+        level.assign(full_path, 0, end);
+        struct stat status {};
+        if (lstat(level.c_str(), &status) != 0)
+            return false;
+        if (S_ISLNK(status.st_mode) && stat(level.c_str(), &status) != 0)
+            return true;
+        if (end == std::string::npos)
+            return false;
+    }
+}
+
+// A directory that is gone may only be out of reach for now when it lies outside the home or
+// behind a broken link; only a folder the user removed from the home is given up.
+bool may_come_back(std::string_view home, std::string_view stored, const std::string& full) {
+    bool outside_home = stored.starts_with('/') && home_relative_path(home, stored) == stored;
+    return outside_home || passes_through_broken_link(full);
 }
 
 constexpr std::size_t no_element = SIZE_MAX;
@@ -74,32 +135,11 @@ struct first_elements {
     int shift = 0;  // a hash's top bits choose the first slot
 };
 
-std::uint64_t load_word(const char* bytes, std::size_t size) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, size);
-    return word;
-}
-
-// From the length and the first and last bytes, which tell the names of a list apart at a few
-// instructions each; the table compares whole names anyway.
-std::uint64_t name_hash(std::string_view name) {
-    std::size_t size = name.size();
-    std::uint64_t word = size;
-    if (size >= 8) {
-        word ^= load_word(name.data(), 8) ^
-                (load_word(name.data() + size - 8, 8) * 0xC2B2AE3D27D4EB4FULL);
-    } else if (size >= 4) {
-        word ^= (load_word(name.data(), 4) << 32) ^ (load_word(name.data() + size - 4, 4) << 8);
-    } else {
-        for (char c : name)
-            word = (word << 8) ^ static_cast<unsigned char>(c);
-    }
-    return word * 0x9E3779B97F4A7C15ULL;
-}
-
 // The slot of the name, or the free one where it would go.
 first_elements::slot& slot_for(first_elements& index, std::string_view name) {
-    for (std::size_t i = name_hash(name) >> index.shift;; i = (i + 1) & index.mask) {
+    // Names alike but for a few bytes anywhere must still spread: the whole name is hashed.
+    for (std::size_t i = std::hash<std::string_view>{}(name) >> index.shift;;
+         i = (i + 1) & index.mask) {
         first_elements::slot& slot = index.slots[i];
         if (!slot.used || slot.name == name)
             return slot;
@@ -135,17 +175,18 @@ first_elements index_first_elements(const assignment_list& defaults, const assig
     return index;
 }
 
-void add_new_assignment(run_state& run, std::string_view name, std::size_t& element,
-                        const std::string& path, const std::string& full_path) {
-    if (!make_room_for(run, full_path))
+void add_new_assignment(run_state& run, pass_state& pass, std::string_view name,
+                        std::size_t& element, const std::string& path,
+                        const std::string& full_path) {
+    if (!make_room_for(run, pass, full_path))
         return;
     append_assignment(run.current_assignments, name, path);
     element = run.current_assignments.size() - 1;
 }
 
-void change_assignment(run_state& run, std::size_t element, const std::string& path,
-                       const std::string& full_path) {
-    if (!make_room_for(run, full_path))
+void change_assignment(run_state& run, pass_state& pass, std::size_t element,
+                       const std::string& path, const std::string& full_path) {
+    if (!make_room_for(run, pass, full_path))
         return;
     assignment_view existing = run.current_assignments[element];
     std::printf("Moving %s directory from %s to %s\n", existing.name.data(), existing.path_text(),
@@ -155,16 +196,21 @@ void change_assignment(run_state& run, std::size_t element, const std::string& p
 
 // `element` is the first element of the default's name, or no_element; an appended element
 // becomes it.
-// `full_path` is storage reused from one default to the next.
-void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& element,
-                   std::string& full_path) {
+void reconcile_one(run_state& run, pass_state& pass, assignment_view default_entry,
+                   std::size_t& element) {
     bool exists = element != no_element;
+    std::string& full_path = pass.full_path;
 
     if (exists && !run.force_mode) {
         assignment_view existing = run.current_assignments[element];
         absolute_form_into(home_directory(run), existing.path, full_path);
-        if (is_directory(full_path))
+        if (is_or_becomes_directory(run, pass, full_path))
             return;
+        if (may_come_back(home_directory(run), existing.path, full_path)) {
+            std::fprintf(stderr, "%s is missing, keeping %s as it is\n", full_path.c_str(),
+                         existing.name.data());
+            return;
+        }
         std::fprintf(stderr, "%s was removed, reassigning %s to homedir\n", full_path.c_str(),
                      existing.name.data());
         run.current_assignments.replace_path(element, "");
@@ -175,9 +221,9 @@ void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& e
     if (!exists && !run.force_mode) {
         if (const untranslated_dir_name* row = find_untranslated(default_entry.name)) {
             std::string untranslated = join_text(home_directory(run), "/", row->directory);
-            if (is_directory(untranslated)) {
-                add_new_assignment(run, default_entry.name, element, std::string(row->directory),
-                                   untranslated);
+            if (is_or_becomes_directory(run, pass, untranslated)) {
+                add_new_assignment(run, pass, default_entry.name, element,
+                                   std::string(row->directory), untranslated);
                 return;
             }
         }
@@ -186,9 +232,9 @@ void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& e
     std::string path = translate_default_path(run, default_entry.path);
     absolute_form_into(home_directory(run), path, full_path);
     if (!exists) {
-        add_new_assignment(run, default_entry.name, element, path, full_path);
+        add_new_assignment(run, pass, default_entry.name, element, path, full_path);
     } else if (path != run.current_assignments[element].path) {
-        change_assignment(run, element, path, full_path);
+        change_assignment(run, pass, element, path, full_path);
     }
 }
 
@@ -196,9 +242,9 @@ void reconcile_one(run_state& run, assignment_view default_entry, std::size_t& e
 
 void reconcile_defaults(run_state& run) {
     first_elements index = index_first_elements(run.default_assignments, run.current_assignments);
-    std::string full_path;
+    pass_state pass;
     for (assignment_view default_entry : run.default_assignments)
-        reconcile_one(run, default_entry, slot_for(index, default_entry.name).element, full_path);
+        reconcile_one(run, pass, default_entry, slot_for(index, default_entry.name).element);
 }
 
 bool create_directory_path(const std::string& path) {

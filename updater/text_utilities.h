@@ -16,6 +16,9 @@ inline bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Letters, digits and '_', at least one: a list name must stay inside a shell variable's name.
+bool is_shell_name(std::string_view name);
+
 inline std::string_view skip_blanks(std::string_view text) {
     while (!text.empty() && is_blank(text.front()))
         text.remove_prefix(1);

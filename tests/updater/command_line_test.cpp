@@ -81,7 +81,7 @@ TEST(SetOperation, ReplacesInPlaceOrAppendsAndKeepsEverythingElse) {
     sandbox_home sandbox;
     sandbox.write_list(
         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-        "# a comment the rewrite drops\n"
+        "# a comment the rewrite keeps\n"
         "XDG_MUSIC_DIR=\"/srv/music\"\n"
         "XDG_DESKTOP_DIR=\"$HOME/Second\"\n");
     testing_support::write_file(sandbox.system_config + "/homeplaces.conf", "enabled=False\n");
@@ -91,8 +91,9 @@ TEST(SetOperation, ReplacesInPlaceOrAppendsAndKeepsEverythingElse) {
     EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
               std::string(updater::list_file_header) +
                   "XDG_DESKTOP_DIR=\"/d\"\n"
+                  "# a comment the rewrite keeps\n"
                   "XDG_MUSIC_DIR=\"/srv/music\"\n"
-                  "XDG_DESKTOP_DIR=\"$HOME/Second\"\n"
+                  "# not read, XDG_DESKTOP_DIR is given above: XDG_DESKTOP_DIR=\"$HOME/Second\"\n"
                   "XDG_x_9_DIR=\"/--help\"\n");
     // A later option overrides an earlier one.
     ASSERT_EQ(sandbox.run({"--set", "A", "/1", "--set", "B", "/2"}).exit_status, 0);

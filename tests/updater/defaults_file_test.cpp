@@ -57,6 +57,21 @@ TEST_F(DefaultsFile, OnlyTheFirstCopyIsReadInFileOrder) {
     EXPECT_EQ(d[3].path, "Again");
 }
 
+TEST_F(DefaultsFile, NameUnfitForAShellIsSkippedWithAMessage) {
+    testing_support::write_file(config_home + "/homeplaces.defaults",
+                                "X$(touch${IFS}f)Y=Run\nDESKTOP=Desktop\nA-B=AB\nx_9=Nine\n"
+                                "`id`=Id\nMUSIC\"=Music\n");
+    testing::internal::CaptureStderr();
+    updater::read_defaults_file(run);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Invalid name in homeplaces.defaults: X$(touch${IFS}f)Y\n"
+              "Invalid name in homeplaces.defaults: A-B\n"
+              "Invalid name in homeplaces.defaults: `id`\n"
+              "Invalid name in homeplaces.defaults: MUSIC\"\n");
+    EXPECT_EQ(run.default_assignments,
+              (updater::assignment_list{{"DESKTOP", "Desktop"}, {"x_9", "Nine"}}));
+}
+
 TEST_F(DefaultsFile, PerUserCopyOfCommentsOnlyHidesTheSystemCopies) {
     testing_support::write_file(config_home + "/homeplaces.defaults", "# nothing here\n");
     testing_support::write_file(system_config + "/homeplaces.defaults", "MUSIC=Music\n");

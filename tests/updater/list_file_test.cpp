@@ -89,7 +89,6 @@ TEST(FormatListLine, PrefixesRelativePathsAndEscapesShellCharacters) {
 TEST_F(ListFile, WrittenListReadsBackUnchangedWithHeaderAndOwnerOnlyMode) {
     const updater::assignment_list written = {
         {"DESKTOP", "Desktop"},
-        {"DESKTOP", "Second"},  // duplicates are written back too
         {"HOME", ""},
         {"SHARE", "/srv/My \"Best\" $HOME `x` \\y"},
         {"TABS", "a\tb  "},
@@ -163,6 +162,97 @@ TEST_F(ListFile, ValueWithoutClosingQuoteContinuesOnlyAsTheWriterWouldHaveWritte
         read_list();
         EXPECT_EQ(run.current_assignments, r.result) << r.lines;
     }
+}
+
+TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTakes) {
+    const std::string not_in_form = "# not read, write XDG_NAME_DIR=\"PATH\": ";
+    struct row {
+        std::string file;
+        std::string rewritten;  // after the header
+        updater::assignment_list read;
+    } rows[] = {
+        {"# mine\n\nXDG_MUSIC_DIR=\"$HOME/Music\"\n  # indented\nexport EDITOR=vi\n",
+         "# mine\n\nXDG_MUSIC_DIR=\"$HOME/Music\"\n  # indented\nexport EDITOR=vi\n",
+         {{"MUSIC", "Music"}}},
+        // Lines a shell takes for directory assignments that the list does not read.
+        {"XDG_DOWNLOAD_DIR=/data/downloads\nXDG_DOCUMENTS_DIR='/data/docs'\n"
+         "XDG_MUSIC_DIR = \"$HOME/Music\"\nexport XDG_X_DIR=\"/x\"\nXDG_D_DIR=\"Desktop\"\n"
+         "XDG__DIR=\"/e\"\nXDG_V_DIR\n",
+         not_in_form + "XDG_DOWNLOAD_DIR=/data/downloads\n" + not_in_form +
+             "XDG_DOCUMENTS_DIR='/data/docs'\n" + not_in_form +
+             "XDG_MUSIC_DIR = \"$HOME/Music\"\n" + not_in_form + "export XDG_X_DIR=\"/x\"\n" +
+             not_in_form + "XDG_D_DIR=\"Desktop\"\n" + not_in_form + "XDG__DIR=\"/e\"\n" +
+             not_in_form + "XDG_V_DIR\n",
+         {}},
+        // A name a shell cannot set, or one that runs a command, is read by nobody.
+        {"XDG_A-B_DIR=\"/x\"\nXDG_X$(touch f)Y_DIR=\"/y\"\n",
+         not_in_form + "XDG_A-B_DIR=\"/x\"\n" + not_in_form + "XDG_X$(touch f)Y_DIR=\"/y\"\n",
+         {}},
+        // Lines that only resemble one stay as they are.
+        {"XDG_MUSIC=\"/x\"\nXDG_X=1 # _DIR \nXDG_A_DIRS=/a\n",
+         "XDG_MUSIC=\"/x\"\nXDG_X=1 # _DIR \nXDG_A_DIRS=/a\n",
+         {}},
+        // A later line of a name is what a shell would take: it is kept, and read by nobody.
+        {"XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_MUSIC_DIR \"/srv/music\" # no\n"
+         "XDG_A_DIR=\"/a\nb\"\nXDG_A_DIR=\"/a\nc\"\n",
+         "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
+         "# not read, XDG_MUSIC_DIR is given above: XDG_MUSIC_DIR \"/srv/music\" # no\n"
+         "XDG_A_DIR=\"/a\nb\"\n# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/a\n# c\"\n",
+         {{"MUSIC", "Music"}, {"A", "/a\nb"}}},
+        // A looser form is written as the writer writes it; a comment after it stays there.
+        {"\tXDG_MUSIC_DIR \"$HOME/Music\"  # on the disk\nXDG_B_DIR=\"/b\"#not a comment\n"
+         "XDG_C_DIR=\"/c\n",
+         "XDG_MUSIC_DIR=\"$HOME/Music\"  # on the disk\nXDG_B_DIR=\"/b\"\nXDG_C_DIR=\"/c\"\n",
+         {{"MUSIC", "Music"}, {"B", "/b"}, {"C", "/c"}}},
+        // Pieces of a path whose closing quote never came stay lines of their own.
+        {"XDG_A_DIR=\"/a\nb\n\\$c", "XDG_A_DIR=\"/a\"\nb\n\\$c\n", {{"A", "/a"}}},
+        // The writer's own header, whole at the top, is the writer's; anything else is the user's.
+        {std::string(updater::list_file_header) + "# mine\n", "# mine\n", {}},
+        {"# This file is written by xdg-homeplaces-update\n# mine\n",
+         "# This file is written by xdg-homeplaces-update\n# mine\n",
+         {}},
+        {"XDG_A_DIR=\"/a\"\n" + std::string(updater::list_file_header),
+         "XDG_A_DIR=\"/a\"\n" + std::string(updater::list_file_header),
+         {{"A", "/a"}}},
+    };
+    for (const row& r : rows) {
+        testing_support::write_file(list_path(), r.file);
+        run.current_assignments.clear();
+        read_list();
+        EXPECT_EQ(run.current_assignments, r.read) << r.file;
+        ASSERT_TRUE(write_list());
+        const std::string written = testing_support::read_file(list_path()).value_or("");
+        EXPECT_EQ(written, header() + r.rewritten) << r.file;
+        // Read and written again, the file stays as it is.
+        run.current_assignments.clear();
+        read_list();
+        EXPECT_EQ(run.current_assignments, r.read) << r.file;
+        ASSERT_TRUE(write_list());
+        EXPECT_EQ(testing_support::read_file(list_path()), written) << r.file;
+    }
+}
+
+TEST_F(ListFile, KeptLinesStayAroundTheAssignmentsTheyStoodBesideWhenThoseChange) {
+    testing_support::write_file(
+        list_path(),
+        "# top\nXDG_A_DIR=\"/a\" # about a\n# between\nXDG_B_DIR=\"/b\"\t# about b\n# end\n");
+    read_list();
+    run.current_assignments.replace_path(0, "");
+    run.current_assignments.replace_path(1, "/b\nc");
+    updater::append_assignment(run.current_assignments, "NEW", "New");
+    ASSERT_TRUE(write_list());
+    // After a path over two lines, its comment goes on a line of its own.
+    EXPECT_EQ(testing_support::read_file(list_path()),
+              header() +
+                  "# top\nXDG_A_DIR=\"$HOME/\" # about a\n# between\nXDG_B_DIR=\"/b\nc\"\n"
+                  "\t# about b\n# end\nXDG_NEW_DIR=\"$HOME/New\"\n");
+    run.current_assignments.clear();
+    read_list();
+    EXPECT_EQ(run.current_assignments,
+              (updater::assignment_list{{"A", ""}, {"B", "/b\nc"}, {"NEW", "New"}}));
+    // A copy keeps them too.
+    updater::assignment_list copy = run.current_assignments;
+    EXPECT_EQ(copy.kept_lines(), run.current_assignments.kept_lines());
 }
 
 TEST_F(ListFile, ReadErrorIsToldApartFromTheEndOfTheList) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <thread>
+#include <utility>
 
 #include "common/privileges.h"
 #include "list_reader.h"
@@ -133,6 +134,81 @@ TEST(ListWriting, SourcedByTheShellEveryVariableIsTheMeantPath) {
     for (const row& r : rows)
         expected += r.path + '\0';
     EXPECT_EQ(result.out, expected);
+}
+
+// What a shell that sources the list gives for each name, the home for a name it leaves unset,
+// and what xdg-homeplaces-dir prints.
+struct two_readings {
+    std::string shell, query;
+};
+
+two_readings read_by_shell_and_query(sandbox_home& sandbox, const std::vector<std::string>& names) {
+    std::string script = ". \"$1\" && printf '%s\\n'";
+    for (const std::string& name : names)
+        script += " \"${XDG_" + name + "_DIR-$HOME}\"";
+    testing_support::run_request request;
+    request.program = "/bin/sh";
+    request.arguments = {"-c", script, "sh", sandbox.list_path()};
+    request.environment = testing_support::minimal_environment({"HOME=" + sandbox.home});
+    two_readings readings;
+    readings.shell = testing_support::run(request).out;
+    const std::string updater = std::exchange(sandbox.program, updater_testing::dir_query_program);
+    for (const std::string& name : names)
+        readings.query += sandbox.run({name}).out;
+    sandbox.program = updater;
+    return readings;
+}
+
+TEST(ListWriting, HandWrittenLinesSurviveEveryRewriteAndEveryReaderAgrees) {
+    sandbox_home sandbox;
+    for (const char* directory : {"Music", "Pictures", "Videos"})
+        testing_support::make_directories(sandbox.home + "/" + directory);
+    sandbox.write_defaults("MUSIC=Music\nPICTURES=Pictures\nDESKTOP=Desktop\n");
+    testing_support::write_file(sandbox.list_path(),
+                                "# my directories\n"
+                                "XDG_DOWNLOAD_DIR=/data/downloads\n"
+                                "XDG_DOCUMENTS_DIR='/data/docs'\n"
+                                "XDG_MUSIC_DIR=\"$HOME/Music\"   # on the big disk\n"
+                                "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n"
+                                "XDG_MUSIC_DIR=\"$HOME/Other\"\n"
+                                "XDG_VIDEOS_DIR \"$HOME/Videos\"\n");
+    const std::string not_in_form = "# not read, write XDG_NAME_DIR=\"PATH\": ";
+    const std::string kept = header + "# my directories\n" + not_in_form +
+                             "XDG_DOWNLOAD_DIR=/data/downloads\n" + not_in_form +
+                             "XDG_DOCUMENTS_DIR='/data/docs'\n"
+                             "XDG_MUSIC_DIR=\"$HOME/Music\"   # on the big disk\n"
+                             "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n"
+                             "# not read, XDG_MUSIC_DIR is given above: "
+                             "XDG_MUSIC_DIR=\"$HOME/Other\"\n"
+                             "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
+    const std::vector<std::string> names = {"DOWNLOAD", "DOCUMENTS", "MUSIC",
+                                            "PICTURES", "VIDEOS",    "DESKTOP"};
+    struct row {
+        std::vector<std::string> arguments;
+        std::string new_default;  // added to the defaults before the run
+        std::string appended;     // what the run adds to the list
+    } rows[] = {
+        {{}, "", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"},
+        {{"--set", "TEMPLATES", "/t"}, "", "XDG_TEMPLATES_DIR=\"/t\"\n"},
+        {{"--force"}, "PUBLICSHARE=Public\n", "XDG_PUBLICSHARE_DIR=\"$HOME/Public\"\n"},
+    };
+    std::string expected = kept;
+    for (const row& r : rows) {
+        if (!r.new_default.empty())
+            testing_support::write_file(
+                sandbox.system_config + "/homeplaces.defaults",
+                *testing_support::read_file(sandbox.system_config + "/homeplaces.defaults") +
+                    r.new_default);
+        auto result = sandbox.run(r.arguments);
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        expected += r.appended;
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), expected) << r.appended;
+        two_readings readings = read_by_shell_and_query(sandbox, names);
+        EXPECT_EQ(readings.shell, readings.query) << r.appended;
+        EXPECT_EQ(readings.query, sandbox.home + "\n" + sandbox.home + "\n" + sandbox.home +
+                                      "/Music\n" + sandbox.home + "/Pictures\n" + sandbox.home +
+                                      "/Videos\n" + sandbox.home + "/Desktop\n");
+    }
 }
 
 TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {

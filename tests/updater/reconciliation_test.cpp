@@ -9,6 +9,7 @@
 
 #include "reconciliation.h"
 #include "run_state.h"
+#include "sandbox_home.h"
 #include "text_utilities.h"
 #include "unit_fixture.h"
 
@@ -69,6 +70,85 @@ TEST_F(Reconciliation, ExistingAssignmentsAreExaminedNotCreated) {
     EXPECT_FALSE(testing_support::exists(home + "/Gone"));
     EXPECT_FALSE(testing_support::exists(home + "/G"));
     EXPECT_TRUE(run.list_changed);
+}
+
+TEST_F(Reconciliation, MissingDirectoryIsGivenUpOnlyWhenItWasAFolderOfTheHome) {
+    testing_support::make_directories(dir / "mnt");
+    testing_support::make_directories(home + "/Real");
+    ASSERT_EQ(0, symlink((dir / "mnt/disk/Music").c_str(), (home + "/Music").c_str()));
+    ASSERT_EQ(0, symlink((dir / "mnt/share").c_str(), (home + "/Share").c_str()));
+    ASSERT_EQ(0, symlink((home + "/Real").c_str(), (home + "/Linked").c_str()));
+    const std::string outside = dir / "mnt/usb/Photos";
+    auto o = reconcile({{"MUSIC", "M"},
+                        {"SHARE", "S"},
+                        {"PHOTOS", "P"},
+                        {"GONE", "G"},
+                        {"ABSGONE", "A"},
+                        {"SUB", "U"}},
+                       {{"MUSIC", "Music"},
+                        {"SHARE", "Share/Films"},
+                        {"PHOTOS", outside},
+                        {"GONE", "Gone"},
+                        {"ABSGONE", home + "/AbsGone"},
+                        {"SUB", "Linked/Sub"}});
+    // Behind a broken link or outside the home: out of reach for now, kept with one line.
+    // A folder of the home, reached directly or through a link that works: removed.
+    EXPECT_EQ(paths(), "MUSIC=Music;SHARE=Share/Films;PHOTOS=" + outside + ";GONE=;ABSGONE=;SUB=;");
+    EXPECT_EQ(o.err, home + "/Music is missing, keeping MUSIC as it is\n" + home +
+                         "/Share/Films is missing, keeping SHARE as it is\n" + outside +
+                         " is missing, keeping PHOTOS as it is\n" + home +
+                         "/Gone was removed, reassigning GONE to homedir\n" + home +
+                         "/AbsGone was removed, reassigning ABSGONE to homedir\n" + home +
+                         "/Linked/Sub was removed, reassigning SUB to homedir\n");
+    EXPECT_FALSE(testing_support::exists(dir / "mnt/usb"));
+
+    // Nothing else changed: a run that keeps them all leaves the list alone.
+    run.list_changed = false;
+    o = reconcile({{"MUSIC", "M"}, {"PHOTOS", "P"}}, {{"MUSIC", "Music"}, {"PHOTOS", outside}});
+    EXPECT_FALSE(run.list_changed);
+    EXPECT_EQ(o.out, "");
+}
+
+TEST_F(Reconciliation, PreviewCountsTheDirectoriesTheRunWouldMakeAsMade) {
+    // The same defaults and list, once for real and once as a preview: the same list.
+    const assignment_list defaults = {{"DESKTOP", "Desktop"},  {"DESKTOP", "Desktop"},
+                                      {"DOCS", "Docs//Work/"}, {"DOCS", "Other"},
+                                      {"WORK", "W"},           {"TEMPLATES", "Templates"}};
+    const assignment_list current = {{"WORK", "Docs"}};
+    run.dummy_target = dir / "out";
+    auto preview = reconcile(defaults, current);
+    const std::string previewed = paths();
+    EXPECT_TRUE(updater_testing::directory_entries(home).empty());
+
+    run.dummy_target.reset();
+    auto real = reconcile(defaults, current);
+    EXPECT_EQ(previewed, paths());
+    EXPECT_EQ(paths(), "WORK=Docs;DESKTOP=Desktop;DOCS=Docs/Work/;TEMPLATES=Templates;");
+    EXPECT_EQ(preview.err, real.err);
+    EXPECT_EQ(preview.err, "");
+}
+
+TEST_F(Reconciliation, ManyDefaultsAlikeButInTheMiddleAreIndexedInLinearTime) {
+    // Same length, same first and last bytes: a hash of those alone puts them all in one
+    // chain, and this many names then take minutes where they should take milliseconds.
+    constexpr int count = 300000;
+    const std::string ends(12, 'D');
+    assignment_list defaults;
+    std::string expected;
+    for (int i = 0; i < count; ++i) {
+        std::string number = std::to_string(1000000 + i);
+        updater::append_assignment(defaults, updater::join_text(ends, number, ends), "/d");
+        if (i % 50000 == 0)
+            expected += updater::join_text(ends, number, ends, "=/d;");
+    }
+    run.dummy_target = dir / "out";
+    reconcile(defaults, {});
+    ASSERT_EQ(run.current_assignments.size(), static_cast<std::size_t>(count));
+    std::string sampled;
+    for (std::size_t i = 0; i < run.current_assignments.size(); i += 50000)
+        sampled += updater::join_text(run.current_assignments[i].name, "=",
+                                      run.current_assignments[i].path, ";");
+    EXPECT_EQ(sampled, expected);
 }
 
 TEST_F(Reconciliation, NothingToDoChangesNothing) {

@@ -74,6 +74,36 @@ TEST(PlainRun, RemovedDirectoryIsReassignedToTheHomeOnce) {
     EXPECT_EQ(result.out + result.err, "");
 }
 
+TEST(PlainRun, PreviewShowsTheListTheRunWrites) {
+    sandbox_home sandbox;
+    // A name twice, and a directory the run makes that a later entry lies in.
+    sandbox.write_defaults("DESKTOP=Desktop\nDOCS=Docs/Work\nDESKTOP=Desktop\nWORK=W\n");
+    sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\nXDG_WORK_DIR=\"$HOME/Docs\"\n");
+    std::string preview = sandbox.dir / "preview";
+    auto previewed = sandbox.run({"--dummy-output", preview});
+    ASSERT_EQ(previewed.exit_status, 0) << previewed.err;
+    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+    auto real = sandbox.run({});
+    ASSERT_EQ(real.exit_status, 0) << real.err;
+    EXPECT_EQ(testing_support::read_file(preview), testing_support::read_file(sandbox.list_path()));
+    EXPECT_EQ(previewed.out + previewed.err, real.out + real.err);
+    EXPECT_EQ(testing_support::read_file(preview),
+              header +
+                  "XDG_MUSIC_DIR=\"/srv/music\"\nXDG_WORK_DIR=\"$HOME/Docs\"\n"
+                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCS_DIR=\"$HOME/Docs/Work\"\n");
+}
+
+TEST(PlainRun, DefaultNamedLikeShellCodeIsNeverWritten) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("X$(touch${IFS}ran)Y=Run\nDESKTOP=Desktop\n");
+    auto result = sandbox.run({});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "Invalid name in homeplaces.defaults: X$(touch${IFS}ran)Y\n");
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    EXPECT_EQ(directory_entries(sandbox.home), (std::vector<std::string>{".config", "Desktop"}));
+}
+
 TEST(PlainRun, LongListLineKeepsItsPath) {
     // A path near the system's limit must survive a run that rewrites the list.
     sandbox_home sandbox;
