@@ -104,7 +104,7 @@ TEST(InstalledFiles, ProgramsRunFromTheStage) {
     for (const run_case& c : cases) {
         auto result = account.run_installed(c.program, c.arguments, c.argv0);
         if (result.exit_status == no_namespace_status)
-            GTEST_SKIP() << "no private mount namespace here";
+            GTEST_SKIP() << no_namespace_reason;
         EXPECT_EQ(result.exit_status, c.status) << c.program << "\n" << result.err;
     }
 }
