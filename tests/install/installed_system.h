@@ -40,12 +40,12 @@ inline constexpr const char* no_namespace_reason =
 
 // Tests that run installed programs need root or a user namespace of their own, to bind-mount
 // the staged catalogues in a private mount namespace.
-#define SKIP_UNLESS_MOUNTS_ALLOWED()                                                       \
-    do {                                                                                   \
-        if (!::testing_support::running_as_root() &&                                       \
-            !::testing_support::user_namespaces_allowed())                                 \
-            GTEST_SKIP() << "needs root or a user namespace, to bind-mount the staged "    \
-                            "catalogues in a private mount namespace";                     \
+#define SKIP_UNLESS_MOUNTS_ALLOWED()                                                    \
+    do {                                                                                \
+        if (!::testing_support::running_as_root() &&                                    \
+            !::testing_support::user_namespaces_allowed())                              \
+            GTEST_SKIP() << "needs root or a user namespace, to bind-mount the staged " \
+                            "catalogues in a private mount namespace";                  \
     } while (false)
 
 struct installed_account : updater_testing::sandbox_home {
