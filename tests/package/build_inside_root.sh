@@ -13,11 +13,12 @@ cd /tmp/source
 case $1 in
 install)
   step "the source package unpacked, and only its Build-Depends installed, as a builder does"
+  # build-essential brings dpkg-dev, and with it what unpacks the source.
+  apt-get install -y -q --no-install-recommends build-essential >/tmp/apt.log 2>&1 ||
+    { cat /tmp/apt.log; fail "apt-get install build-essential"; }
   rm -rf tree
   mkdir tree
   tar -C tree -xf brindle_*.tar.*
-  apt-get install -y -q --no-install-recommends build-essential >/tmp/apt.log 2>&1 ||
-    { cat /tmp/apt.log; fail "apt-get install build-essential"; }
   apt-get build-dep -y -q --no-install-recommends ./tree/brindle-*/ >/tmp/apt.log 2>&1 ||
     { cat /tmp/apt.log; fail "apt-get build-dep"; }
   grep -E '^(Inst|Setting up) ' /tmp/apt.log | wc -l | sed 's/$/ packages set up/'
