@@ -60,13 +60,15 @@ install:
 uninstall:
 	cmake -DMANIFEST=build/installed-files.txt -P cmake/Uninstall.cmake
 
-# build/package/: the three .debs (and their debug symbols) with dpkg-buildpackage, lintian's
-# report in lintian.txt. Debian's Perl tools run on the scripthost just built.
+# build/package/: the source package and the three .debs (and their debug symbols) with
+# dpkg-buildpackage, lintian's report in lintian.txt. Debian's Perl tools run on the scripthost
+# just built.
 package: packages
 	$(MAKE) build PRESET=release
 	bash tools/build-package.sh build/release build/package
 
-# Never part of check: it downloads a base system for a fresh root.
+# Never part of check: it downloads a base system for a fresh root, and builds the source
+# package there with its tests, as a chroot builder does.
 package-test: package
 	bash tests/package/fresh_root_test.sh build/release build/package build/package-test
 

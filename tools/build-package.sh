@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages from a copy of the source tree with dpkg-buildpackage, and checks
-# them with lintian; Debian's tools written in Perl run on the scripthost of BUILD_DIR.
+# Builds the Debian source and binary packages from a copy of the source tree with
+# dpkg-buildpackage, and checks them with lintian; Debian's tools written in Perl run on the
+# scripthost of BUILD_DIR.
 #   tools/build-package.sh BUILD_DIR OUTPUT_DIR
-# DEB_BUILD_OPTIONS passes through (nocheck skips the test suite). The .debs, the .changes and
-# lintian's report (lintian.txt) end up in OUTPUT_DIR; a lintian error or warning fails the run.
+# DEB_BUILD_OPTIONS passes through (nocheck skips the test suite). The source package, the
+# .debs, the .changes and lintian's report (lintian.txt) end up in OUTPUT_DIR; any tag lintian
+# shows fails the run, down to the pedantic and informational ones: a tag the packages keep
+# on purpose is overridden in debian/*.lintian-overrides, with the reason above it.
 set -eu
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "$1" && pwd)
@@ -15,7 +18,8 @@ tree="$output/brindle-$version"
 under_scripthost=("$source_dir/tools/under-scripthost.sh" "$build_dir")
 
 # Only what the source tree holds: a git checkout's files, else everything but the builds.
-rm -rf "$tree" "$output"/*.deb "$output"/*.ddeb "$output"/*.changes "$output"/*.buildinfo
+rm -rf "$tree" "$output"/*.deb "$output"/*.ddeb "$output"/*.changes "$output"/*.buildinfo \
+  "$output"/*.dsc "$output"/*.tar.*
 mkdir -p "$tree"
 if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
@@ -25,15 +29,15 @@ else
   tar -C "$source_dir" --exclude=./build -cf - . | tar -C "$tree" -xf -
 fi
 
-(cd "$tree" && "${under_scripthost[@]}" dpkg-buildpackage -us -uc -b)
+(cd "$tree" && "${under_scripthost[@]}" dpkg-buildpackage -us -uc)
 changes=$(ls "$output"/brindle_"$version"_*.changes)
-# lintian reads the packages as the unprivileged user, as it asks, when that user can; it
-# fails on any error or warning, and shows every tag down to the pedantic ones.
+# lintian reads the packages as the unprivileged user, as it asks, when that user can.
 as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent)
 "${as_user[@]}" test -r "$changes" -a -r "$(dirname "$changes")" || as_user=()
 status=0
-"${under_scripthost[@]}" "${as_user[@]}" lintian --pedantic --info --display-experimental \
-  --fail-on error,warning "$changes" >"$output/lintian.txt" 2>&1 || status=$?
+"${under_scripthost[@]}" "${as_user[@]}" lintian --pedantic --display-info --display-experimental \
+  --info --fail-on error,warning,info,pedantic,experimental "$changes" >"$output/lintian.txt" \
+  2>&1 || status=$?
 cat "$output/lintian.txt"
 rm -rf "$tree"
-[ "$status" -eq 0 ] || { echo "lintian found errors or warnings (status $status)" >&2; exit 1; }
+[ "$status" -eq 0 ] || { echo "lintian shows tags (status $status)" >&2; exit 1; }

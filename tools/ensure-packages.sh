@@ -14,11 +14,12 @@ build_depends() {
     tr -d ' \t' | sed '/^$/d; s/^debhelper-compat$/debhelper/'
 }
 mapfile -t packages < <(build_depends)
-# clang and its runtime for the fuzz targets, valgrind for memcheck, make for this Makefile,
+# build-essential for the C++ compiler, which the Build-Depends leave to it; clang and its
+# runtime for the fuzz targets, valgrind for memcheck, make for this Makefile,
 # dpkg-dev and lintian for building and checking the packages, mmdebstrap for package-test,
 # clang-format and clang-tidy for the style checks of CI.
-packages+=(make clang libclang-rt-14-dev valgrind dpkg-dev lintian mmdebstrap clang-format
-  clang-tidy)
+packages+=(build-essential make clang libclang-rt-14-dev valgrind dpkg-dev lintian mmdebstrap
+  clang-format clang-tidy)
 # `make bench` also needs the micro-benchmark library and the timing tools.
 [ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)
 # The README's list: tools/ensure-packages.sh --list

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The installed autostart entry: skipped by systemd's autostart generator (a systemd session
-# runs the updater through its user unit instead), passed over once the program is gone, and its
-# Name and Comment in every language whose catalogue translates them.
+# The installed autostart entry: skipped by systemd's autostart generator and by GNOME under
+# systemd (a systemd session runs the updater through its user unit instead), passed over once
+# the program is gone, without the notes for translators, and its Name and Comment in every
+# language whose catalogue translates them.
 #   cmake -DENTRY=<installed entry> -DTRANSLATIONS=<po directory> [-DGENERATOR=<program>]
 #         -DSCRATCH=<directory> -P autostart_entry_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -10,11 +11,18 @@ find_program(MSGGREP msggrep REQUIRED)
 
 file(STRINGS "${ENTRY}" lines ENCODING UTF-8)
 set(faults "")
-foreach(required "TryExec=xdg-homeplaces-update" "X-systemd-skip=true")
+foreach(required "TryExec=xdg-homeplaces-update" "X-systemd-skip=true"
+    "X-GNOME-HiddenUnderSystemd=true")
   if(NOT required IN_LIST lines)
     string(APPEND faults "no line \"${required}\"\n")
   endif()
 endforeach()
+# The notes for translators stay in the template.
+set(notes ${lines})
+list(FILTER notes INCLUDE REGEX "^#.*TRANSLATORS")
+if(notes)
+  string(APPEND faults "notes for translators: ${notes}\n")
+endif()
 
 # Whether the catalogue of `language` translates the message whose ID begins with `start`.
 function(translates result language start)

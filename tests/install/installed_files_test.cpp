@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What an install into a DESTDIR holds, and that its programs run from there.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,10 @@ TEST(InstalledFiles, ProgramsAreInPlace) {
           bin_dir + "/scripthost", test_dir + "/test", test_dir + "/["}) {
         EXPECT_TRUE(is_executable_file(staged(program))) << program;
     }
+    // [ is the same program, not a second copy of it.
+    char target[16] = {};
+    EXPECT_EQ(readlink(staged(test_dir + "/[").c_str(), target, sizeof target - 1), 4);
+    EXPECT_STREQ(target, "test");
 }
 
 TEST(InstalledFiles, SystemFilesManualPagesAndCopyrightAreInPlace) {
@@ -99,7 +104,7 @@ TEST(InstalledFiles, ProgramsRunFromTheStage) {
     for (const run_case& c : cases) {
         auto result = account.run_installed(c.program, c.arguments, c.argv0);
         if (result.exit_status == no_namespace_status)
-            GTEST_SKIP() << "no private mount namespace here";
+            GTEST_SKIP() << no_namespace_reason;
         EXPECT_EQ(result.exit_status, c.status) << c.program << "\n" << result.err;
     }
 }

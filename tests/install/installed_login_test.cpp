@@ -173,7 +173,7 @@ TEST_P(InstalledLogin, FreshAccountGetsTranslatedDirectoriesAndASecondLoginChang
 
     auto first = account.run_installed(updater, {});
     if (first.exit_status == no_namespace_status)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << no_namespace_reason;
     ASSERT_EQ(first.exit_status, 0) << first.err;
     EXPECT_EQ(first.out + first.err, "");
 
@@ -201,7 +201,7 @@ TEST_P(InstalledLogin, DirectoryQueryPrintsTheTranslatedPathOrTheHome) {
     installed_account account(locale);
     auto login = account.run_installed(bin_dir + "/xdg-homeplaces-update", {});
     if (login.exit_status == no_namespace_status)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << no_namespace_reason;
     ASSERT_EQ(login.exit_status, 0) << login.err;
 
     const std::string query = bin_dir + "/xdg-homeplaces-dir";
@@ -234,7 +234,7 @@ TEST(InstalledDefaults, ALoginWithoutConfigDirsFindsTheInstallsOwnDefaults) {
     account.config_dirs_variable = false;
     auto login = account.run_installed(bin_dir + "/xdg-homeplaces-update", {});
     if (login.exit_status == no_namespace_status)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << no_namespace_reason;
     ASSERT_EQ(login.exit_status, 0) << login.err;
     EXPECT_EQ(login.out + login.err, "");
     for (const std::string& name : c.names)
@@ -315,7 +315,7 @@ TEST(InstalledTest, DiagnosticsComeInTheLanguageOfTheLocaleWithItsQuotationMarks
         installed_account account(c.locale);
         auto result = account.run_installed(c.program, c.arguments, c.argv0);
         if (result.exit_status == no_namespace_status)
-            GTEST_SKIP() << "no private mount namespace here";
+            GTEST_SKIP() << no_namespace_reason;
         EXPECT_EQ(result.exit_status, 2) << c.locale;
         EXPECT_EQ(result.err, c.line) << c.locale;
         EXPECT_EQ(result.out, "");

@@ -58,8 +58,11 @@ testing_support::run_result installed_account::run_installed(
         mounts.push_back(staged_over_installed(xdg_config_dir));
     }
     request.in_child = [mounts] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        // Without root the child runs as the same user in a user namespace of its own.
+        const bool private_namespace = testing_support::running_as_root()
+                                           ? unshare(CLONE_NEWNS) == 0
+                                           : testing_support::enter_user_namespace();
+        if (!private_namespace || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             _exit(no_namespace_status);
         for (const bind_mount& m : mounts)
             if (mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0)

@@ -10,6 +10,7 @@
 
 #include "common/privileges.h"
 #include "common/process.h"
+#include "common/user_namespace.h"
 #include "sandbox_home.h"
 
 namespace installed_testing {
@@ -30,13 +31,22 @@ inline const std::string completions_dir = INSTALLED_COMPLETIONS_DIR;
 inline const std::string catalogue_dir = updater_testing::built_in_catalogue_dir;
 inline const std::string test_man_section = TEST_MAN_SECTION;
 
-// Status a child exits with when it cannot have its own mount namespace, as root without
-// the capability for it (in some containers).
+// Status a child exits with when it cannot have its own mount namespace: as root without the
+// capability for it (in some containers), or in a chroot whose root is not a mount point,
+// where the namespace's mounts could reach the machine's.
 inline constexpr int no_namespace_status = 125;
+inline constexpr const char* no_namespace_reason =
+    "no private mount namespace here (in a chroot, / must be a mount point)";
 
-// Tests that run installed programs skip without root, which the mount namespace needs.
-#define SKIP_UNLESS_MOUNTS_ALLOWED() \
-    SKIP_UNLESS_ROOT("to bind-mount the staged catalogues in a private mount namespace")
+// Tests that run installed programs need root or a user namespace of their own, to bind-mount
+// the staged catalogues in a private mount namespace.
+#define SKIP_UNLESS_MOUNTS_ALLOWED()                                                    \
+    do {                                                                                \
+        if (!::testing_support::running_as_root() &&                                    \
+            !::testing_support::user_namespaces_allowed())                              \
+            GTEST_SKIP() << "needs root or a user namespace, to bind-mount the staged " \
+                            "catalogues in a private mount namespace";                  \
+    } while (false)
 
 struct installed_account : updater_testing::sandbox_home {
     explicit installed_account(const std::string& locale_name);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages (without their test suite, which this run is part of) and checks
-# what each holds with dpkg-deb, and that lintian has no error and no warning. Needs root for
-# the private mount namespace that puts scripthost at /usr/bin/perl; skips (77) without it.
+# Builds the Debian source and binary packages (without their test suite, which this run is
+# part of) and checks what each holds with dpkg-deb, and that lintian shows no tag that is not
+# overridden. Needs root for the private mount namespace that puts scripthost at
+# /usr/bin/perl; skips (77) without it.
 #   package_build_test.sh BUILD_DIR WORK_DIR VERSION
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +23,8 @@ for p in xdg-homeplaces brindle-test scripthost; do
   [ -n "$(deb "$p")" ] || fail "no $p package"
   [ -n "$(deb "$p-dbgsym")" ] || fail "no debug-symbol package of $p"
 done
+[ -n "$(ls "$work"/brindle_"$3".dsc "$work"/brindle_"$3".tar.* 2>/dev/null)" ] ||
+  fail "no source package"
 [ "$failures" -eq 0 ] || exit 1
 
 # holds PACKAGE PATH...: each path is in the package.
@@ -61,6 +64,31 @@ postinst=$(dpkg-deb --ctrl-tarfile "$(deb xdg-homeplaces)" | tar -xOf - ./postin
 grep -q "deb-systemd-helper --user enable 'xdg-homeplaces-update.service'" <<<"$postinst" ||
   fail "the user unit is not enabled on installation"
 dpkg-deb -f "$(deb scripthost)" Depends | grep -q 'libperl5' || fail "scripthost does not depend on libperl"
+[ "$(dpkg-deb -f "$(deb scripthost)" Section)" = interpreters ] || fail "scripthost's section"
+# [ is test under its other name, not a second copy.
+dpkg-deb -c "$(deb brindle-test)" | grep -q ' \./usr/libexec/brindle/\[ -> test$' ||
+  fail "[ is not a link to test"
+
+# Architecture-independent interfaces may serve another architecture's packages; scripthost's
+# compiled Perl modules must be of its own.
+for p in xdg-homeplaces brindle-test; do
+  [ "$(dpkg-deb -f "$(deb "$p")" Multi-Arch)" = foreign ] || fail "$p is not Multi-Arch: foreign"
+done
+case $(dpkg-deb -f "$(deb scripthost)" Multi-Arch) in
+  "" | no) ;;
+  *) fail "scripthost is Multi-Arch: $(dpkg-deb -f "$(deb scripthost)" Multi-Arch)" ;;
+esac
+# The C++ runtime linked into every program: the source and version of the installed package
+# of its static library.
+runtime=$(dpkg-query -S "$(realpath -s "$("${CXX:-g++}" -print-file-name=libstdc++.a)")" | sed 's/: .*//')
+runtime_source=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "$runtime")
+for p in xdg-homeplaces brindle-test scripthost; do
+  built_using=$(dpkg-deb -f "$(deb "$p")" Static-Built-Using)
+  [[ ", $built_using, " == *", $runtime_source, "* ]] ||
+    fail "$p: Static-Built-Using is \"$built_using\", not naming $runtime_source"
+  [ -z "$(dpkg-deb -f "$(deb "$p-dbgsym")" Static-Built-Using)" ] ||
+    fail "$p-dbgsym has a Static-Built-Using field"
+done
 
 # The programs: stripped, with the distribution's stack protector and fortified functions
 # (scripthost's one function has no local buffer, so nothing of it needs the protector).
@@ -79,8 +107,8 @@ readelf --dyn-syms -W "$unpacked/usr/bin/xdg-homeplaces-update" | grep -qE '__[a
   fail "xdg-homeplaces-update calls no fortified function"
 rm -rf "$unpacked"
 
-if grep -E '^[EW]: ' "$work/lintian.txt"; then
-  fail "lintian has errors or warnings (above)"
+if grep -E '^[A-Z]: ' "$work/lintian.txt"; then
+  fail "lintian shows tags that are not overridden (above)"
 fi
-[ "$failures" -eq 0 ] && echo "three packages, as they should be; lintian: $(grep -cE '^[A-Z]: ' "$work/lintian.txt") tags"
+[ "$failures" -eq 0 ] && echo "source and three binary packages, as they should be; lintian: no tag"
 exit $((failures > 0))

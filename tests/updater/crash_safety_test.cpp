@@ -3,7 +3,6 @@
 // one or the new one, whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -22,6 +21,7 @@
 #include "bounded_run.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
+#include "common/user_namespace.h"
 #include "list_reader.h"
 #include "list_writer.h"
 #include "sandbox_home.h"
@@ -299,34 +299,65 @@ TEST(CrashSafety, NewListAndItsNameReachTheDiskBeforeTheRunEnds) {
     }
 }
 
-// Unmounts at the end of a test, before the sandbox that holds the mount point goes.
-struct mounted {
-    std::string path;
-    ~mounted() { umount2(path.c_str(), MNT_DETACH); }
+// A small tmpfs attached nowhere, reached through its descriptor: no mount namespace but this
+// test's own sees it, whatever the propagation of the mounts around (in a chroot, `/` need not
+// even be a mount point whose propagation could be made private). It goes with the descriptor.
+struct detached_tmpfs {
+    int fd;
+    ~detached_tmpfs() {
+        if (fd >= 0)
+            close(fd);
+    }
+    // The path of its root, for this process and for the runs it starts.
+    std::string path() const {
+        return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+    }
 };
 
+// The descriptor of a new tmpfs with `size` (bytes) or `inodes` set, or -1 with errno set.
+int mount_detached_tmpfs(const char* size, const char* inodes) {
+    const int context = fsopen("tmpfs", FSOPEN_CLOEXEC);
+    if (context < 0)
+        return -1;
+    const bool configured =
+        fsconfig(context, FSCONFIG_SET_STRING, "mode", "0700", 0) == 0 &&
+        (size == nullptr || fsconfig(context, FSCONFIG_SET_STRING, "size", size, 0) == 0) &&
+        (inodes == nullptr ||
+         fsconfig(context, FSCONFIG_SET_STRING, "nr_inodes", inodes, 0) == 0) &&
+        fsconfig(context, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) == 0;
+    const int mounted = configured ? fsmount(context, FSMOUNT_CLOEXEC, 0) : -1;
+    const int error = errno;
+    close(context);
+    errno = error;
+    return mounted;
+}
+
 TEST(CrashSafety, FullFileSystemKeepsTheOldListByteForByte) {
-    SKIP_UNLESS_ROOT("to mount a small tmpfs");
-    // The mounts stay in this test process's own namespace and vanish with it.
-    if (unshare(CLONE_NEWNS) != 0)
-        GTEST_SKIP() << "no private mount namespace: " << std::strerror(errno);
-    ASSERT_EQ(0, mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) << std::strerror(errno);
+    // Without root, a user namespace of the test's own may mount a tmpfs.
+    if (!testing_support::running_as_root() && !testing_support::enter_user_namespace())
+        GTEST_SKIP() << "needs root or a user namespace to mount a small tmpfs: "
+                     << std::strerror(errno);
     struct full_case {
         const char* what;
-        const char* options;
+        const char* size;
+        const char* inodes;
     } cases[] = {
-        {"no room for the new list's data", "size=4k,mode=0700"},
-        {"no inode for the temporary file", "nr_inodes=2,mode=0700"},
+        {"no room for the new list's data", "4k", nullptr},
+        {"no inode for the temporary file", nullptr, "2"},
     };
     for (const full_case& row : cases) {
         for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
             SCOPED_TRACE(std::string(row.what) + ", " + updater_testing::run_kind(arguments));
             sandbox_home sandbox;
             sandbox.write_defaults("DESKTOP=Desktop\n");
-            testing_support::make_directories(sandbox.config(""));
-            ASSERT_EQ(0, mount("tmpfs", sandbox.config("").c_str(), "tmpfs", 0, row.options))
+            const detached_tmpfs config{mount_detached_tmpfs(row.size, row.inodes)};
+            if (config.fd < 0 && (errno == ENOSYS || errno == EPERM))
+                GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+            ASSERT_GE(config.fd, 0) << std::strerror(errno);
+            // The configuration directory is a link to it.
+            testing_support::make_directories(sandbox.home);
+            ASSERT_EQ(0, symlink(config.path().c_str(), (sandbox.home + "/.config").c_str()))
                 << std::strerror(errno);
-            mounted config{sandbox.config("")};
             sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
             const std::string before = *testing_support::read_file(sandbox.list_path());
 
