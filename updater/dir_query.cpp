@@ -10,6 +10,7 @@
 #include "home_relative_path.h"
 #include "list_reader.h"
 #include "memory_refusal.h"
+#include "resolved_target.h"
 
 namespace updater {
 
@@ -24,7 +25,15 @@ void report_unreadable(const std::string& path, int error) {
 
 std::optional<std::string> queried_directory(run_state& run, std::string_view name) {
     std::string list = config_home_file(run, "homeplaces.dirs");
-    file_handle file = open_for_reading(list);
+    // Never through a link that another user planted on the way to the list.
+    resolved_target resolved = resolve_target(list, missing_directory::stays_missing);
+    file_handle file;
+    if (!resolved.resolved())
+        errno = resolved.error;
+    else if (!resolved.exists)
+        errno = ENOENT;
+    else
+        file = open_for_reading_at(resolved.directory.number, resolved.name);
     std::optional<std::string> found;
     if (!file) {
         // Only a missing list means the home: any other would hide where the user's path is.
