@@ -42,7 +42,8 @@ bool is_temporary_name(std::string_view entry, std::string_view name) {
     if (!entry.starts_with(temporary_infix))
         return false;
     entry.remove_prefix(temporary_infix.size());
-    return entry.size() == unique_length && std::all_of(entry.begin(), entry.end(), is_unique_character);
+    return entry.size() == unique_length &&
+           std::all_of(entry.begin(), entry.end(), is_unique_character);
 }
 
 void remove_leftover_temporaries(int directory, std::string_view name) {
@@ -130,7 +131,8 @@ bool replace_file(const resolved_target& target, mode_t fresh_mode, const list_l
         return false;
     const int directory = target.directory.number;
     // What is there now, looked at as it is, never through a link planted since.
-    file_descriptor existing(openat(directory, target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    file_descriptor existing(
+        openat(directory, target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat old_file {};
     if (existing.is_open()) {
         if (fstat(existing.number, &old_file) != 0 || !S_ISREG(old_file.st_mode) ||

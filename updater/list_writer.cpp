@@ -99,9 +99,9 @@ bool write_into(const resolved_target& target, const assignment_list& assignment
     int descriptor = openat(target.directory.number, target.name.c_str(),
                             O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     struct stat opened {};
-    if (descriptor >= 0 && (fstat(descriptor, &opened) != 0 ||
-                            opened.st_dev != target.status.st_dev ||
-                            opened.st_ino != target.status.st_ino)) {
+    if (descriptor >= 0 &&
+        (fstat(descriptor, &opened) != 0 || opened.st_dev != target.status.st_dev ||
+         opened.st_ino != target.status.st_ino)) {
         close(descriptor);
         return false;
     }

@@ -13,9 +13,9 @@
 namespace updater {
 
 struct resolved_target {
-    file_descriptor directory;    // a path descriptor of the directory that holds `name`
-    std::string name;             // never a link: the links on the way are followed
-    std::string directory_text;   // the directory as messages name it: empty, or ending in '/'
+    file_descriptor directory;   // a path descriptor of the directory that holds `name`
+    std::string name;            // never a link: the links on the way are followed
+    std::string directory_text;  // the directory as messages name it: empty, or ending in '/'
     struct stat directory_status {};
     bool exists = false;
     struct stat status {};  // of what is at `name`, when it exists
