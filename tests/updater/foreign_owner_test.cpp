@@ -33,7 +33,7 @@ void give_away(const std::string& path) {
 
 // A directory that everyone may write in, as /tmp is.
 std::string shared_directory(const sandbox_home& sandbox) {
-    const std::string shared = sandbox.dir / "shared";
+    std::string shared = sandbox.dir / "shared";
     testing_support::make_directories(shared);
     chmod(shared.c_str(), 01777);
     return shared;
@@ -189,8 +189,9 @@ TEST(ForeignDirectories, RootRunWithAUsersConfigurationHomeChangesNothingThere) 
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
             EXPECT_EQ(read_file(users_config + "/homeplaces.dirs"), before);
-            EXPECT_EQ(directory_entries(users_home),
-                      has_config ? std::vector<std::string>{".config"} : std::vector<std::string>{});
+            EXPECT_EQ(directory_entries(users_home), has_config
+                                                         ? std::vector<std::string>{".config"}
+                                                         : std::vector<std::string>{});
             EXPECT_EQ(directory_entries(users_config),
                       has_config ? std::vector<std::string>{"homeplaces.dirs"}
                                  : std::vector<std::string>{});

@@ -177,6 +177,7 @@ TEST(ListLock, HolderSlowerThanTheWaitLeavesALoginUndoneAndASetWaits) {
         {{"--set", "MUSIC", "/m"}, 0, ""},
     };
     std::vector<std::thread> runs;
+    runs.reserve(std::size(cases));
     for (const holder_case& c : cases) {
         runs.emplace_back([&c] {
             SCOPED_TRACE(updater_testing::run_kind(c.arguments));
@@ -223,6 +224,7 @@ std::vector<testing_support::run_result> fifty_unprivileged_set_runs(
     const std::vector<std::string> environment = sandbox.environment();
     std::vector<testing_support::run_result> results(50);
     std::vector<std::thread> runs;
+    runs.reserve(results.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
         runs.emplace_back([&, i] {
             testing_support::run_request request;

@@ -243,6 +243,7 @@ TEST(ListLock, DummyOutputThatNamesTheListTakesItsLock) {
 TEST(ListLock, HeldLockDelaysARunBySecondsAtMostAndChangesNothing) {
     // A login waits 5 s and a --set 30 s, both at once, for a run that never lets go.
     std::vector<std::thread> runs;
+    runs.reserve(updater_testing::list_replacing_runs.size());
     for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
         runs.emplace_back([&arguments] {
             SCOPED_TRACE(updater_testing::run_kind(arguments));
