@@ -83,6 +83,34 @@ file_descriptor open_start(std::string_view path) {
         open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
+// Makes the missing directory `name` in `parent`, only when the parent is the running
+// user's or root's; 0, or the error.
+int make_directory(int parent, const std::string& name) {
+    struct stat status {};
+    if (fstat(parent, &status) != 0 || !has_trusted_owner(status))
+        return EPERM;
+    if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// Puts the text of `link` in the place of the link's name: an absolute text starts again at
+// the root, a relative one in the link's own directory, `current`. 0, or the error.
+int take_link_text(int link, std::vector<component>& left, file_descriptor& current,
+                   resolved_target& target) {
+    std::optional<std::string> text = link_text(link);
+    if (!text)
+        return errno;
+    if (text->empty())
+        return ENOENT;
+    push_components(left, *text, false, false);
+    if (text->starts_with('/')) {
+        current = open_start(*text);
+        target.directory_text.assign(1, '/');
+    }
+    return 0;
+}
+
 resolved_target failed(resolved_target& target, int error) {
     target.error = error;
     return std::move(target);
@@ -136,12 +164,9 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
                 target.directory_not_made = make && errno == ENOENT && next.named;
                 return failed(target, errno);
             }
-            struct stat parent {};
-            if (fstat(current.number, &parent) != 0 || !has_trusted_owner(parent))
-                return failed(target, EPERM);
-            if (mkdirat(current.number, next.name.c_str(), 0700) != 0 && errno != EEXIST) {
-                target.directory_not_made = true;
-                return failed(target, errno);
+            if (int error = make_directory(current.number, next.name); error != 0) {
+                target.directory_not_made = error != EPERM;
+                return failed(target, error);
             }
             next.makeable = false;
             left.push_back(std::move(next));
@@ -162,18 +187,10 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
                     break;
                 }
             }
-            std::optional<std::string> text = link_text(entry.number);
-            if (!text)
-                return failed(target, errno);
             if (++hops > max_link_hops)
                 return failed(target, ELOOP);
-            if (text->empty())
-                return failed(target, ENOENT);
-            push_components(left, *text, false, false);
-            if (text->starts_with('/')) {
-                current = open_start(*text);
-                target.directory_text.assign(1, '/');
-            }
+            if (int error = take_link_text(entry.number, left, current, target); error != 0)
+                return failed(target, error);
             continue;
         }
         if (last) {
