@@ -162,6 +162,7 @@ TEST(ListLock, DummyOutputReplacesNothingOfTheUserAndDoesNotWait) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(testing_support::read_file(target),
               header + "XDG_OLD_DIR=\"/old\"\nXDG_DESKTOP_DIR=\"/d\"\n");
+    EXPECT_FALSE(testing_support::exists(sandbox.dir / ".out.dirs.lock")) << "a lock left behind";
 }
 
 TEST(ListLock, HolderSlowerThanTheWaitLeavesALoginUndoneAndASetWaits) {
