@@ -204,6 +204,9 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
         current = std::move(entry);
         target.directory_text.append(next.name).append("/");
     }
+    // "/" names a directory, never a file in one.
+    if (target.name.empty())
+        return failed(target, EISDIR);
     if (!current.is_open() || fstat(current.number, &target.directory_status) != 0)
         return failed(target, errno);
     target.directory = std::move(current);
