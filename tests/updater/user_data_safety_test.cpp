@@ -240,7 +240,7 @@ TEST(ListLock, DummyOutputThatNamesTheListTakesItsLock) {
     expect_all_forty(results, sandbox.list_path());
 }
 
-TEST(ListLock, HeldLockDelaysARunBySecondsAtMostAndChangesNothing) {
+TEST(ListLock, HeldLockDelaysARunBySecondsAtMostAndIsReported) {
     // A login waits 5 s and a --set 30 s, both at once, for a run that never lets go.
     std::vector<std::thread> runs;
     runs.reserve(updater_testing::list_replacing_runs.size());
