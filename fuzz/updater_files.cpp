@@ -34,7 +34,7 @@ std::string configuration_file(std::string_view name) {
 
 updater::assignment_list read_list() {
     updater::run_state run = fresh_run();
-    updater::read_list_file(run, updater::settle_list_target(run).read_path);
+    updater::read_list_of(run, updater::settle_list_target(run));
     require(!run.list_unreadable, "a regular list file is readable");
     return run.current_assignments;
 }

@@ -11,6 +11,7 @@
 #include "home_relative_path.h"
 #include "list_reader.h"
 #include "memory_refusal.h"
+#include "resolved_target.h"
 
 namespace updater {
 
@@ -24,7 +25,15 @@ void report_unreadable(const std::string& path, int error) {
 // The list opened into `file`, which stays null when there is none; false, reported, when the
 // list exists but cannot be read.
 bool open_list(const std::string& list, file_handle& file) {
-    file = open_for_reading(list);
+    // Never through a link that another user planted on the way to the list.
+    resolved_target resolved = resolve_target(list, missing_directory::stays_missing);
+    file = {};
+    if (!resolved.resolved())
+        errno = resolved.error;
+    else if (!resolved.exists)
+        errno = ENOENT;
+    else
+        file = open_for_reading_at(resolved.directory.number, resolved.name);
     // Only a missing list means there is none: any other would hide where the user's paths are.
     if (!file && errno != ENOENT && errno != ENOTDIR) {
         report_unreadable(list, errno);

@@ -12,14 +12,26 @@
 
 namespace updater {
 
-file_handle open_for_reading(const std::string& path, bool follow_links) {
-    file_handle file(open_regular_for_reading(path, follow_links));
+namespace {
+
+file_handle prepared_for_reading(std::FILE* stream) {
+    file_handle file(stream);
     if (!file && errno == ENOMEM)
         out_of_memory();
     // One thread reads each file: the stream needs no lock around every line.
     if (file)
         __fsetlocking(file.get(), FSETLOCKING_BYCALLER);
     return file;
+}
+
+}  // namespace
+
+file_handle open_for_reading(const std::string& path, bool follow_links) {
+    return prepared_for_reading(open_regular_for_reading(path, follow_links));
+}
+
+file_handle open_for_reading_at(int directory, const std::string& name) {
+    return prepared_for_reading(open_regular_for_reading_at(directory, name));
 }
 
 bool read_line(std::FILE* file, line_buffer& buffer, std::string_view& line) {

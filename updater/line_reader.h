@@ -19,6 +19,9 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 // link fails too.
 file_handle open_for_reading(const std::string& path, bool follow_links = true);
 
+// The same for `name` in the open `directory`, never through a link.
+file_handle open_for_reading_at(int directory, const std::string& name);
+
 // The storage of the line last read, reused for the next one.
 struct line_buffer {
     line_buffer() = default;

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <utility>
 
 #include "text_utilities.h"
 
@@ -18,9 +20,8 @@ namespace updater {
 
 namespace {
 
-// Longer than any run takes, short enough that a login is not noticeably held up.
-constexpr std::chrono::milliseconds longest_wait{5000};
 constexpr std::chrono::milliseconds longest_pause{32};
+constexpr mode_t lock_mode = 0600;
 
 void pause_for(std::chrono::milliseconds pause) {
     timespec interval{0, static_cast<long>(std::chrono::nanoseconds(pause).count())};
@@ -28,57 +29,68 @@ void pause_for(std::chrono::milliseconds pause) {
     }
 }
 
-int open_lock_file(const std::string& path) {
-    // Never through a link someone planted; a FIFO must not block the open.
-    return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                0600);
+[[noreturn]] void cannot_open(const std::string& path, int error) {
+    std::fprintf(stderr, "Can't open the lock file %s: %s\n", path.c_str(), std::strerror(error));
+    std::exit(1);
+}
+
+// The lock file opened read-write, or read-only when that is all its owner allows: flock
+// needs no more. Never through a link someone planted; a FIFO must not block the open.
+file_descriptor open_lock_file(const resolved_target& target, const std::string& name) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int directory = target.directory.number;
+    file_descriptor lock(openat(directory, name.c_str(), O_RDWR | O_CREAT | flags, lock_mode));
+    if (lock.is_open())
+        return lock;
+    const int error = errno;
+    if (error == EACCES || error == EPERM || error == EROFS)
+        lock = file_descriptor(openat(directory, name.c_str(), O_RDONLY | flags));
+    if (lock.is_open())
+        return lock;
+    struct stat status {};
+    if (errno == ENOENT ||
+        (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) {
+        // Where no lock can be made, no list can be saved either.
+        std::fputs("Can't save homeplaces.dirs\n", stderr);
+        std::exit(1);
+    }
+    cannot_open(target.path_beside(name), error);
 }
 
 }  // namespace
 
-list_lock::list_lock(list_lock&& other) noexcept
-    : descriptor(std::exchange(other.descriptor, -1)) {}
-
-list_lock& list_lock::operator=(list_lock&& other) noexcept {
-    std::swap(descriptor, other.descriptor);
-    return *this;
+lock_deadline lock_wait_deadline(std::chrono::milliseconds longest) {
+    return std::chrono::steady_clock::now() + longest;
 }
 
-list_lock::~list_lock() {
-    if (descriptor >= 0)
-        close(descriptor);
-}
-
-std::string lock_file_of(const std::string& target) {
-    return hidden_name_beside(target, ".lock");
-}
-
-lock_deadline lock_wait_deadline() {
-    return std::chrono::steady_clock::now() + longest_wait;
-}
-
-list_lock lock_replacement_of(const std::string& target, lock_deadline give_up) {
-    std::string path = lock_file_of(target);
-    int descriptor = open_lock_file(path);
-    if (descriptor < 0)
-        return {};
-    list_lock lock(descriptor);
+list_lock lock_replacement_of(const resolved_target& target, lock_deadline give_up) {
+    const std::string name = join_text(".", target.name, ".lock");
+    list_lock lock{open_lock_file(target, name)};
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
+    if (fstat(lock.descriptor.number, &status) != 0)
+        cannot_open(target.path_beside(name), errno);
+    if (!S_ISREG(status.st_mode))
+        cannot_open(target.path_beside(name), S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    // Made under a umask that left its owner less, it would shut out the owner's next runs.
+    if (status.st_uid == geteuid() && (status.st_mode & lock_mode) != lock_mode)
+        fchmod(lock.descriptor.number, lock_mode);
     std::chrono::milliseconds pause{1};
     for (;;) {
-        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+        if (flock(lock.descriptor.number, LOCK_EX | LOCK_NB) == 0)
             return lock;
-        if (errno == EINTR)
+        const int error = errno;
+        if (error == EINTR)
             continue;
-        // No locks there: a login must go on rather than fail.
-        if (errno != EWOULDBLOCK)
-            return {};
+        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
+            lock.descriptor = file_descriptor();
+            lock.unsupported = true;
+            return lock;
+        }
+        if (error != EWOULDBLOCK)
+            cannot_open(target.path_beside(name), error);
         if (std::chrono::steady_clock::now() >= give_up) {
-            std::fputs("Another run holds homeplaces.dirs; going on without waiting for it\n",
-                       stderr);
-            return {};
+            std::fputs("Another run holds homeplaces.dirs; nothing changed\n", stderr);
+            std::exit(1);
         }
         pause_for(pause);
         pause = std::min(pause * 2, longest_pause);

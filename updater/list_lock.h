@@ -6,36 +6,32 @@
 #include <chrono>
 #include <string>
 
+#include "file_descriptor.h"
+#include "resolved_target.h"
+
 namespace updater {
 
 // Held until it is destroyed, which a run's end does. The lock is a file of its own beside
 // the file it guards, which is never replaced, so that the lock stays one through every
 // replacement and needs only the rights the replacement needs.
 struct list_lock {
-    list_lock() = default;
-    explicit list_lock(int locked_descriptor) : descriptor(locked_descriptor) {}
-    list_lock(list_lock&& other) noexcept;
-    list_lock& operator=(list_lock&& other) noexcept;
-    list_lock(const list_lock&) = delete;
-    list_lock& operator=(const list_lock&) = delete;
-    ~list_lock();
+    file_descriptor descriptor;
+    // The file system there has no locks: the run goes on without.
+    bool unsupported = false;
 
-    // No other run of the user can then be between writing and renaming beside the file.
-    bool held() const { return descriptor >= 0; }
-
-    int descriptor = -1;
+    // No other run of the user can then be between reading and renaming beside the file.
+    bool held() const { return descriptor.is_open(); }
 };
 
-// The lock file of `target`: beside it, named after it, hidden.
-std::string lock_file_of(const std::string& target);
-
-// When a run stops waiting for locks: a few seconds after it began, however many it tries, so
-// that a hung run never blocks a login for longer.
+// When a run stops waiting for locks, however many it tries, so that a hung run holds up a
+// login for a few seconds at most, and a --set, which a person is waiting for, a little longer.
 using lock_deadline = std::chrono::steady_clock::time_point;
-lock_deadline lock_wait_deadline();
+inline constexpr std::chrono::milliseconds login_wait{5000};
+inline constexpr std::chrono::milliseconds set_wait{30000};
+lock_deadline lock_wait_deadline(std::chrono::milliseconds longest);
 
-// Waits for the other runs that replace `target`, whose directory must exist, until the
-// deadline. After that, or where the file system has no locks, the run goes on without.
-list_lock lock_replacement_of(const std::string& target, lock_deadline give_up);
+// Waits for the other runs that replace the target's file until the deadline. A run that
+// cannot have the lock where locks exist ends here, having changed nothing.
+list_lock lock_replacement_of(const resolved_target& target, lock_deadline give_up);
 
 }  // namespace updater

@@ -165,15 +165,14 @@ bool read_list_lines(std::FILE* file, assignment_list& list) {
     return read;
 }
 
-void read_list_file(run_state& run, const std::string& path) {
-    file_handle file = open_for_reading(path, false);
-    if (!file) {
+void read_list_file(run_state& run, std::FILE* file, int open_error) {
+    if (file == nullptr) {
         // A missing file is a first run; any other failure hides lines that must survive.
-        if (errno != ENOENT && errno != ENOTDIR)
+        if (open_error != ENOENT && open_error != ENOTDIR)
             run.list_unreadable = true;
         return;
     }
-    if (!read_list_lines(file.get(), run.current_assignments))
+    if (!read_list_lines(file, run.current_assignments))
         run.list_unreadable = true;
 }
 

@@ -135,9 +135,9 @@ bool read_list_entries(std::FILE* file, Take&& take, Keep&& keep, Repeats&& repe
 // assignment that this list does not read, as comments that say so.
 bool read_list_lines(std::FILE* file, assignment_list& list);
 
-// Appends the assignments of the list file at `path`, never through a link; a missing file
-// adds nothing, and one that cannot be read whole sets list_unreadable.
-void read_list_file(run_state& run, const std::string& path);
+// Appends the assignments of the open list `file`; when it is null, `open_error` says why. A
+// missing file adds nothing, and one that cannot be read whole sets list_unreadable.
+void read_list_file(run_state& run, std::FILE* file, int open_error);
 
 // True when the list gives `path` back exactly as it was stored.
 bool path_reads_back(std::string_view path);

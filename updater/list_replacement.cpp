@@ -3,123 +3,107 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <string>
 #include <string_view>
 
+#include "file_descriptor.h"
 #include "text_utilities.h"
 
 namespace updater {
 
 namespace {
 
-// The path walk refuses longer chains, so the reader has found none longer.
-constexpr int max_link_hops = 40;
-
 constexpr std::string_view temporary_infix = ".tmp-";
-constexpr std::string_view template_suffix = "XXXXXX";
+constexpr std::size_t unique_length = 6;
+constexpr std::string_view unique_characters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// More tries than names that any number of runs could have taken meanwhile.
+constexpr int max_temporary_attempts = 100;
 
-std::optional<std::string> link_target(const std::string& path) {
-    std::string target(256, '\0');
-    for (;;) {
-        ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0)
-            return std::nullopt;
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
-// mkstemp fills its template with ASCII letters and digits.
 bool is_unique_character(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return unique_characters.find(c) != std::string_view::npos;
 }
 
-bool is_temporary_name(std::string_view name, std::string_view target_base) {
-    if (!name.starts_with('.'))
+// ".<name>.tmp-" and six letters or digits: a form no person would choose for a file.
+bool is_temporary_name(std::string_view entry, std::string_view name) {
+    if (!entry.starts_with('.'))
         return false;
-    name.remove_prefix(1);
-    if (!name.starts_with(target_base))
+    entry.remove_prefix(1);
+    if (!entry.starts_with(name))
         return false;
-    name.remove_prefix(target_base.size());
-    if (!name.starts_with(temporary_infix))
+    entry.remove_prefix(name.size());
+    if (!entry.starts_with(temporary_infix))
         return false;
-    name.remove_prefix(temporary_infix.size());
-    return name.size() == template_suffix.size() &&
-           std::all_of(name.begin(), name.end(), is_unique_character);
+    entry.remove_prefix(temporary_infix.size());
+    return entry.size() == unique_length &&
+           std::all_of(entry.begin(), entry.end(), is_unique_character);
 }
 
-}  // namespace
-
-bool belongs_to_running_user(const std::string& path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0)
-        return errno == ENOENT;
-    return status.st_uid == geteuid();
-}
-
-std::optional<end_of_links> follow_links(const std::string& path) {
-    end_of_links end{path};
-    for (int hop = 0; hop <= max_link_hops; ++hop) {
-        struct stat status {};
-        // A missing end is where a dangling link points: the new file is made there.
-        if (lstat(end.path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            end.writable = end.writable && belongs_to_running_user(end.path);
-            return end;
-        }
-        // The system's own links, such as /dev/stdout, are as trusted as the user's.
-        end.writable = end.writable && (status.st_uid == geteuid() || status.st_uid == 0);
-        std::optional<std::string> target = link_target(end.path);
-        if (!target)
-            return std::nullopt;
-        // A relative target hangs off the directory that holds the link.
-        end.path = target->starts_with('/') ? std::move(*target)
-                                            : std::string(leading_directories(end.path)) + *target;
+void remove_leftover_temporaries(int directory, std::string_view name) {
+    int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* stream = fdopendir(listing);
+    if (stream == nullptr) {
+        close(listing);
+        return;
     }
-    return std::nullopt;
-}
-
-bool make_missing_directory_of(const std::string& path) {
-    std::string directory = directory_of(path);
-    struct stat status {};
-    return !(stat(directory.c_str(), &status) != 0 && errno == ENOENT &&
-             mkdir(directory.c_str(), 0700) != 0);
-}
-
-std::string temporary_template(const std::string& target) {
-    return hidden_name_beside(target, join_text(temporary_infix, template_suffix));
-}
-
-void remove_leftover_temporaries(const std::string& target, const list_lock& lock) {
-    if (!lock.held())
-        return;
-    std::string_view base = base_name(target);
-    DIR* stream = opendir(directory_of(target).c_str());
-    if (stream == nullptr)
-        return;
     while (const dirent* entry = readdir(stream)) {
-        if (!is_temporary_name(entry->d_name, base))
+        if (!is_temporary_name(entry->d_name, name))
             continue;
-        std::string candidate = std::string(leading_directories(target)) + entry->d_name;
         struct stat status {};
-        if (lstat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            status.st_uid == geteuid())
-            unlink(candidate.c_str());
+        if (fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == geteuid())
+            unlinkat(directory, entry->d_name, 0);
     }
     closedir(stream);
 }
 
-void keep_permissions(int descriptor, const std::string& replaced) {
-    struct stat old_file {};
+std::string unique_temporary_name(std::string_view name) {
+    std::array<unsigned char, unique_length> random{};
+    std::size_t got = 0;
+    while (got < random.size()) {
+        ssize_t more = getrandom(random.data() + got, random.size() - got, 0);
+        if (more > 0)
+            got += static_cast<std::size_t>(more);
+        else if (errno != EINTR)
+            break;
+    }
+    std::string unique;
+    for (unsigned char byte : random)
+        unique += unique_characters[byte % unique_characters.size()];
+    return join_text(".", name, temporary_infix, unique);
+}
+
+struct temporary_file {
+    file_descriptor descriptor;
+    std::string name;
+};
+
+temporary_file create_temporary(int directory, std::string_view name, mode_t mode) {
+    temporary_file temporary;
+    for (int attempt = 0; attempt < max_temporary_attempts; ++attempt) {
+        temporary.name = unique_temporary_name(name);
+        temporary.descriptor = file_descriptor(
+            openat(directory, temporary.name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+        if (temporary.descriptor.is_open() || errno != EEXIST)
+            break;
+    }
+    return temporary;
+}
+
+// The new file gets the permissions of the old one, whose status is `old_file`.
+void keep_permissions(int descriptor, const struct stat& old_file) {
     struct stat new_file {};
-    if (stat(replaced.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode) ||
-        fstat(descriptor, &new_file) != 0)
+    if (fstat(descriptor, &new_file) != 0)
         return;
     mode_t mode = old_file.st_mode & 0777;
     // Group rights are only kept for the group they were given to.
@@ -128,12 +112,59 @@ void keep_permissions(int descriptor, const std::string& replaced) {
     fchmod(descriptor, mode);
 }
 
-void sync_directory_of(const std::string& target) {
-    int descriptor = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
+// So that a power cut cannot undo the rename. A directory its owner may only enter and
+// write, such as a 0300 ~/.config, cannot be opened for this: the rename stands all the same.
+void sync_directory(int directory) {
+    int opened = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
         return;
-    fsync(descriptor);
-    close(descriptor);
+    fsync(opened);
+    close(opened);
+}
+
+}  // namespace
+
+bool replace_file(const resolved_target& target, mode_t fresh_mode, const list_lock& lock,
+                  const content_writer& write) {
+    if (!target.resolved() || target.own_descriptor >= 0 ||
+        !has_trusted_owner(target.directory_status))
+        return false;
+    const int directory = target.directory.number;
+    // What is there now, looked at as it is, never through a link planted since.
+    file_descriptor existing(
+        openat(directory, target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat old_file {};
+    if (existing.is_open()) {
+        if (fstat(existing.number, &old_file) != 0 || !S_ISREG(old_file.st_mode) ||
+            !has_trusted_owner(old_file))
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    if (lock.held())
+        remove_leftover_temporaries(directory, target.name);
+    temporary_file temporary = create_temporary(directory, target.name, fresh_mode);
+    if (!temporary.descriptor.is_open())
+        return false;
+    if (existing.is_open())
+        keep_permissions(temporary.descriptor.number, old_file);
+    std::FILE* file = fdopen(temporary.descriptor.number, "w");
+    if (file == nullptr) {
+        unlinkat(directory, temporary.name.c_str(), 0);
+        return false;
+    }
+    temporary.descriptor.release();
+    // A crash after the rename must find the whole new file, never an empty one.
+    bool written = write(file) && fsync(fileno(file)) == 0;
+    // The stream is closed whatever happened, and a failed close fails the write too.
+    written = std::fclose(file) == 0 && written;
+    if (!written ||
+        renameat(directory, temporary.name.c_str(), directory, target.name.c_str()) != 0) {
+        unlinkat(directory, temporary.name.c_str(), 0);
+        return false;
+    }
+    sync_directory(directory);
+    return true;
 }
 
 }  // namespace updater

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "list_target.h"
 
-#include <sys/stat.h>
-
-#include <optional>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "configuration_search.h"
-#include "list_replacement.h"
+#include "line_reader.h"
+#include "list_reader.h"
 
 namespace updater {
 
@@ -16,63 +18,77 @@ namespace {
 // it was last seen.
 constexpr int max_settle_attempts = 8;
 
+[[noreturn]] void cannot_save(const resolved_target& list) {
+    std::fputs(list.directory_not_made ? "Can't save homeplaces.dirs, failed to create directory\n"
+                                       : "Can't save homeplaces.dirs\n",
+               stderr);
+    std::exit(1);
+}
+
+// Only a regular file of the user's, or of root, in a directory of theirs is replaced.
+bool replaceable(const resolved_target& list) {
+    return list.resolved() && list.own_descriptor < 0 && has_trusted_owner(list.directory_status) &&
+           (!list.exists || (S_ISREG(list.status.st_mode) && has_trusted_owner(list.status)));
+}
+
+// The list, locked, once its links lead where they led before the lock was taken.
+void lock_the_list(list_target& target, const std::string& path, lock_deadline give_up) {
+    bool told_unlockable = false;
+    for (int attempt = 0;; ++attempt) {
+        if (!replaceable(target.list))
+            cannot_save(target.list);
+        // Let go of a lock that guards another file now, before waiting for the next.
+        target.lock = list_lock{};
+        target.lock = lock_replacement_of(target.list, give_up);
+        if (target.lock.unsupported && !told_unlockable) {
+            std::fputs("homeplaces.dirs cannot be locked here; going on without a lock\n", stderr);
+            told_unlockable = true;
+        }
+        resolved_target again = resolve_target(path, missing_directory::stays_missing);
+        if (same_place(again, target.list))
+            return;
+        target.list = std::move(again);
+        // Unlocked, the latest look is as good as any.
+        if (!target.lock.held() || attempt + 1 == max_settle_attempts) {
+            if (!replaceable(target.list))
+                cannot_save(target.list);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 list_target settle_list_target(run_state& run) {
     list_target target;
-    std::string list = config_home_file(run, "homeplaces.dirs");
+    const std::string path = config_home_file(run, "homeplaces.dirs");
     if (run.dummy_target) {
-        std::optional<end_of_links> end = follow_links(list);
-        target.read_path = end ? end->path : list;
-        target.named_path = target.write_path = *run.dummy_target;
-        struct stat named {};
-        if (lstat(target.write_path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-            // A terminal, a pipe, a device or a link such as /dev/stdout: a rename over it
-            // would take it away from everyone else.
-            target.write_into = true;
-            struct stat end {};
-            if (S_ISLNK(named.st_mode) && stat(target.write_path.c_str(), &end) == 0 &&
-                S_ISREG(end.st_mode)) {
-                // Written in place, so only through links and into a file that are the user's.
-                std::optional<end_of_links> chain = follow_links(target.write_path);
-                target.writable = chain && chain->writable;
-            }
+        target.list = resolve_target(path, missing_directory::stays_missing);
+        target.dummy = resolve_target(*run.dummy_target, missing_directory::is_made);
+        // A preview leaves the list and its lock alone; only a dummy target that is the list
+        // itself is replaced as the list is.
+        if (!same_place(*target.dummy, target.list))
             return target;
-        }
-        target.writable = belongs_to_running_user(target.write_path);
-        // Made as the writer would make it: the lock needs it from the start.
-        make_missing_directory_of(target.write_path);
-        target.lock = lock_replacement_of(target.write_path, lock_wait_deadline());
-        return target;
+        target.dummy.reset();
     }
-    target.named_path = list;
     // Made as the writer would make it: the lock needs it from the start.
-    make_missing_directory_of(list);
-    std::optional<end_of_links> end = follow_links(list);
-    const lock_deadline give_up = lock_wait_deadline();
-    for (int attempt = 0; end && attempt < max_settle_attempts; ++attempt) {
-        list_lock lock = lock_replacement_of(end->path, give_up);
-        std::optional<end_of_links> again = follow_links(list);
-        bool settled = !again || again->path == end->path;
-        bool held = lock.held();
-        if (settled || !held || attempt + 1 == max_settle_attempts) {
-            target.lock = std::move(lock);
-            // Unlocked, the latest look is as good as any; locked, it is the file locked.
-            if (settled || !held)
-                end = std::move(again);
-            break;
-        }
-        end = std::move(again);
-    }
-    if (!end) {
-        // Links that never end: reading them fails, and nothing is replaced.
-        target.read_path = target.write_path = list;
-        target.writable = false;
-        return target;
-    }
-    target.read_path = target.write_path = end->path;
-    target.writable = end->writable;
+    target.list = resolve_target(path, missing_directory::is_made);
+    lock_the_list(target, path, lock_wait_deadline(run.set_name ? set_wait : login_wait));
     return target;
+}
+
+void read_list_of(run_state& run, const list_target& target) {
+    const resolved_target& list = target.list;
+    if (!list.resolved()) {
+        read_list_file(run, nullptr, list.error);
+        return;
+    }
+    if (!list.exists) {
+        read_list_file(run, nullptr, ENOENT);
+        return;
+    }
+    file_handle file = open_for_reading_at(list.directory.number, list.name);
+    read_list_file(run, file.get(), errno);
 }
 
 }  // namespace updater

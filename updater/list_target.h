@@ -1,26 +1,32 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Which file a run reads its list from and which it replaces, settled once, under the lock,
-// so that a link moved meanwhile cannot make it write one file's lines into another.
+// Which file a run reads its list from and which it writes, resolved once and, for the list,
+// looked at again under the lock, so that a link moved meanwhile cannot make it write one
+// file's lines into another.
 
-#include <string>
+#include <optional>
 
 #include "list_lock.h"
+#include "resolved_target.h"
 #include "run_state.h"
 
 namespace updater {
 
 struct list_target {
-    std::string read_path;   // the per-user list at the end of its links
-    std::string named_path;  // the list or the dummy target, as named: its directory is made
-    std::string write_path;  // the file replaced, or written into when `write_into`
-    bool writable = true;    // false: a link or file of another user is on the way
-    // A dummy target that is no regular file (a terminal, a pipe, a device, a link) is written
-    // into, not replaced.
-    bool write_into = false;
+    resolved_target list;  // the per-user list at the end of its links
+    // A dummy target that is not the list itself: written without the lock.
+    std::optional<resolved_target> dummy;
     list_lock lock;
+
+    const resolved_target& written() const { return dummy ? *dummy : list; }
 };
 
+// Resolves the list and the dummy target and, unless the run only previews, takes the
+// list's lock. A run that could not save the list there ends here, having changed nothing.
 list_target settle_list_target(run_state& run);
+
+// Appends the assignments of the target's list; a missing list adds nothing, and one that
+// cannot be read whole sets list_unreadable.
+void read_list_of(run_state& run, const list_target& target);
 
 }  // namespace updater

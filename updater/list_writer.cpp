@@ -105,68 +105,61 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     return !out.failed && std::fflush(file) == 0;
 }
 
-// Into a terminal, a pipe or a device, which a rename would take away from everyone else.
-bool write_into(const std::string& path, const assignment_list& assignments) {
-    int descriptor = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+// Into a stream on `descriptor`, which the stream closes.
+bool write_into_descriptor(int descriptor, const assignment_list& assignments) {
     std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "w") : nullptr;
     if (file == nullptr) {
         if (descriptor >= 0)
             close(descriptor);
-        report_save_failure();
         return false;
     }
     bool written = write_lines(file, assignments);
-    written = std::fclose(file) == 0 && written;
-    if (!written)
-        report_save_failure();
-    return written;
+    return std::fclose(file) == 0 && written;
 }
 
-bool replace(const list_target& target, const assignment_list& assignments) {
-    if (!make_missing_directory_of(target.named_path)) {
-        std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
+// Into a terminal, a pipe or a device, which a rename would take away from everyone else,
+// and only into the one that was looked at.
+bool write_into(const resolved_target& target, const assignment_list& assignments) {
+    if (target.own_descriptor >= 0)
+        return write_into_descriptor(fcntl(target.own_descriptor, F_DUPFD_CLOEXEC, 0), assignments);
+    if (!has_trusted_owner(target.status))
         return false;
-    }
-    const std::string& replaced = target.write_path;
-    remove_leftover_temporaries(replaced, target.lock);
-    std::string temporary = temporary_template(replaced);
-    int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        report_save_failure();
-        return false;
-    }
-    keep_permissions(descriptor, replaced);
-    std::FILE* file = fdopen(descriptor, "w");
-    if (file == nullptr) {
+    int descriptor = openat(target.directory.number, target.name.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (descriptor >= 0 &&
+        (fstat(descriptor, &opened) != 0 || opened.st_dev != target.status.st_dev ||
+         opened.st_ino != target.status.st_ino)) {
         close(descriptor);
-        unlink(temporary.c_str());
-        report_save_failure();
         return false;
     }
-    // A crash after the rename must find the whole new file, never an empty one.
-    bool written = write_lines(file, assignments) && fsync(fileno(file)) == 0;
-    // The stream is closed whatever happened, and a failed close fails the write too.
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), replaced.c_str()) != 0) {
-        unlink(temporary.c_str());
-        report_save_failure();
-        return false;
-    }
-    sync_directory_of(replaced);
-    return true;
+    return write_into_descriptor(descriptor, assignments);
 }
 
 }  // namespace
 
 bool write_list_file(const run_state& run, const list_target& target) {
     // A list that was not read whole would lose the user's lines.
-    if ((run.list_unreadable && !run.dummy_target) || !target.writable) {
+    if (run.list_unreadable && !target.dummy) {
         report_save_failure();
         return false;
     }
-    if (target.write_into)
-        return write_into(target.write_path, run.current_assignments);
-    return replace(target, run.current_assignments);
+    const resolved_target& written = target.written();
+    if (!written.resolved() && written.directory_not_made) {
+        std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
+        return false;
+    }
+    bool saved = false;
+    if (written.resolved() && written.exists && !S_ISREG(written.status.st_mode)) {
+        saved = write_into(written, run.current_assignments);
+    } else {
+        saved = replace_file(written, 0600, target.lock, [&run](std::FILE* file) {
+            return write_lines(file, run.current_assignments);
+        });
+    }
+    if (!saved)
+        report_save_failure();
+    return saved;
 }
 
 }  // namespace updater

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "list_lock.h"
 #include "run_state.h"
 
 namespace updater {
@@ -11,7 +12,8 @@ namespace updater {
 // The locale name without its character set and anything after it.
 std::string_view locale_file_text(std::string_view locale_name);
 
-// Writes the file in place; a failure is reported and changes nothing else.
-void write_locale_file(run_state& run);
+// Replaces the file as the list is replaced, under the list's `lock`; a failure is reported
+// and changes nothing else.
+void write_locale_file(run_state& run, const list_lock& lock);
 
 }  // namespace updater

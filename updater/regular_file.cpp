@@ -18,8 +18,8 @@ int close_failing(int descriptor, int error) {
 }
 
 // The open never waits, since whatever is there is only looked at after it is open.
-int open_regular(const std::string& path, int flags) {
-    int descriptor = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+int open_regular(int directory, const std::string& path, int flags) {
+    int descriptor = openat(directory, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return -1;
     struct stat status {};
@@ -31,11 +31,11 @@ int open_regular(const std::string& path, int flags) {
     return descriptor;
 }
 
-std::FILE* open_stream(const std::string& path, int flags, const char* mode) {
-    int descriptor = open_regular(path, flags);
+std::FILE* open_stream(int directory, const std::string& path, int flags) {
+    int descriptor = open_regular(directory, path, flags);
     if (descriptor < 0)
         return nullptr;
-    std::FILE* file = fdopen(descriptor, mode);
+    std::FILE* file = fdopen(descriptor, "r");
     if (file == nullptr)
         close_failing(descriptor, errno);
     return file;
@@ -44,11 +44,11 @@ std::FILE* open_stream(const std::string& path, int flags, const char* mode) {
 }  // namespace
 
 std::FILE* open_regular_for_reading(const std::string& path, bool follow_links) {
-    return open_stream(path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW), "r");
+    return open_stream(AT_FDCWD, path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW));
 }
 
-std::FILE* open_regular_for_writing(const std::string& path, bool follow_links) {
-    return open_stream(path, O_WRONLY | O_CREAT | O_TRUNC | (follow_links ? 0 : O_NOFOLLOW), "w");
+std::FILE* open_regular_for_reading_at(int directory, const std::string& name) {
+    return open_stream(directory, name, O_RDONLY | O_NOFOLLOW);
 }
 
 }  // namespace updater

@@ -12,7 +12,7 @@ namespace updater {
 // and so does a symbolic link when `follow_links` is false.
 std::FILE* open_regular_for_reading(const std::string& path, bool follow_links = true);
 
-// The same for writing, creating the file or truncating it in place.
-std::FILE* open_regular_for_writing(const std::string& path, bool follow_links = true);
+// The same for `name` in the open `directory`, never through a link.
+std::FILE* open_regular_for_reading_at(int directory, const std::string& name);
 
 }  // namespace updater

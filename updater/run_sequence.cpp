@@ -49,7 +49,7 @@ int set_one_assignment(run_state& run) {
         return 1;
     }
     list_target target = settle_list_target(run);
-    read_list_file(run, target.read_path);
+    read_list_of(run, target);
     if (std::optional<std::size_t> existing =
             find_assignment(run.current_assignments, *run.set_name)) {
         run.current_assignments.replace_path(*existing, path);
@@ -71,9 +71,9 @@ int run_steps(run_state& run) {
         return 0;
     read_defaults_file(run);
     list_target target = settle_list_target(run);
-    read_list_file(run, target.read_path);
+    read_list_of(run, target);
     // Directories made now would be made again by every run that cannot save the list.
-    if (run.list_unreadable && !run.dummy_target)
+    if (run.list_unreadable && !target.dummy)
         return write_list_file(run, target) ? 0 : 1;
     bool list_was_empty = run.current_assignments.empty();
     reconcile_defaults(run);
@@ -82,7 +82,7 @@ int run_steps(run_state& run) {
     if (!write_list_file(run, target))
         return 1;
     if ((list_was_empty || run.force_mode) && !run.dummy_target)
-        write_locale_file(run);
+        write_locale_file(run, target.lock);
     return 0;
 }
 

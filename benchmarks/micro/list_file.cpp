@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,7 +48,8 @@ void list_read(benchmark::State& state) {
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state) {
         updater::run_state run = fresh_run();
-        updater::read_list_file(run, path);
+        updater::file_handle file = updater::open_for_reading(path);
+        updater::read_list_file(run, file.get(), errno);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
     std::remove(path.c_str());
@@ -57,8 +59,8 @@ void list_write(benchmark::State& state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     const std::string path = make_list(lines);
     updater::run_state run = fresh_run();
-    updater::read_list_file(run, path);
     const updater::list_target target = updater::settle_list_target(run);
+    updater::read_list_of(run, target);
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state)
         benchmark::DoNotOptimize(updater::write_list_file(run, target));

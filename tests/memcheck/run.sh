@@ -11,9 +11,9 @@ shift
 
 # Cases left out: under valgrind's own allocator the allocation failure cases cannot refuse
 # memory, and under an address-space limit valgrind runs out first; the generated operand vectors (two thousand runs) would take a quarter of an hour,
-# and the evaluator's fuzz target checks those properties; fifty-five runs at once, each waiting
-# for the lock, outlast the alarm that bounds every run.
-unrunnable='AllocationFailure\.|\.RefusedMemory|^expressions\.Properties\.|^updater\.program\.ListLock\.ConcurrentRuns'
+# and the evaluator's fuzz target checks those properties; forty to fifty-five runs at once,
+# each waiting for the lock, outlast the alarm that bounds every run or the wait of the last.
+unrunnable='AllocationFailure\.|\.RefusedMemory|^expressions\.Properties\.|^updater\.program\.ListLock\.(ConcurrentRuns|SlowDisk|LockFileThatCannotBeOpenedForWriting)'
 subset='^updater\.program\.(CommandLine|SetOperation|PlainRun)\.|^expressions\.(ArgumentCountRules|Diagnostics|IntegerOperands)\.|^Endings/ExitStatus\.'
 
 select=()

@@ -186,14 +186,15 @@ TEST(CrashSafety, NextRunRemovesWhatAKilledRunLeftAndNothingElse) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(leftovers(sandbox), kept);
 
-    // A dummy target is replaced under its own lock, and cleaned beside in the same way.
+    // A preview takes no lock and so cannot know whether a temporary beside its target is
+    // another preview's, being written: it leaves everything there as it was.
     std::string target = sandbox.dir / "out/homeplaces.dirs";
     testing_support::write_file(sandbox.dir / "out/.homeplaces.dirs.tmp-Ab12Cz", "partial");
     testing_support::write_file(target + "Ab12Cz", "the user's");
     result = sandbox.run({"--dummy-output", target, "--set", "DESKTOP", "/d"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(directory_entries(sandbox.dir / "out"),
-              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs",
+              (std::vector<std::string>{".homeplaces.dirs.tmp-Ab12Cz", "homeplaces.dirs",
                                         "homeplaces.dirsAb12Cz"}));
 }
 
@@ -240,12 +241,15 @@ TEST(CrashSafety, NewListAndItsNameReachTheDiskBeforeTheRunEnds) {
         std::string trace = sandbox.dir / "trace";
         testing_support::run_request request;
         request.program = "/usr/bin/strace";
+        // -y names the file behind every descriptor, so that calls relative to a directory
+        // descriptor show which directory that is.
         request.arguments = {"-f",
                              "-qq",
+                             "-y",
                              "-o",
                              trace,
                              "-e",
-                             "trace=openat,fsync,rename,close",
+                             "trace=openat,fsync,rename,renameat,renameat2,close",
                              sandbox.program,
                              "--set",
                              "DESKTOP",
@@ -262,36 +266,39 @@ TEST(CrashSafety, NewListAndItsNameReachTheDiskBeforeTheRunEnds) {
         ASSERT_EQ(result.exit_status, 0) << result.err;
 
         std::vector<traced_call> calls = read_trace(trace);
+        const std::string directory = end.substr(0, end.rfind('/'));
+        const std::string in_directory = "<" + directory + ">, ";
+        const auto on = [](const traced_call& c, long descriptor) {
+            return c.arguments.starts_with(std::to_string(descriptor) + "<");
+        };
         auto rename = std::find_if(calls.begin(), calls.end(), [&](const traced_call& c) {
-            return c.name == "rename" && c.result == 0 &&
-                   c.arguments.ends_with(", " + in_quotes(end));
+            return c.name.starts_with("rename") && c.result == 0 &&
+                   c.arguments.find(in_directory + in_quotes("homeplaces.dirs")) !=
+                       std::string::npos;
         });
         ASSERT_NE(rename, calls.end()) << "no rename onto " << end;
         auto created = std::find_if(calls.begin(), rename, [&](const traced_call& c) {
-            return c.name == "openat" && c.arguments.find("O_CREAT") != std::string::npos &&
-                   c.arguments.starts_with("AT_FDCWD, \"" + end.substr(0, end.rfind('/')) +
-                                           "/.homeplaces.dirs.tmp-");
+            return c.name == "openat" && c.result >= 0 &&
+                   c.arguments.find("O_CREAT") != std::string::npos &&
+                   c.arguments.find(in_directory + "\".homeplaces.dirs.tmp-") != std::string::npos;
         });
         ASSERT_NE(created, rename) << "no temporary file beside " << end;
         EXPECT_NE(std::find_if(created, rename,
                                [&](const traced_call& c) {
-                                   return c.name == "fsync" &&
-                                          c.arguments == std::to_string(created->result) &&
+                                   return c.name == "fsync" && on(c, created->result) &&
                                           c.result == 0;
                                }),
                   rename)
             << "the new list is not written out before the rename";
-        std::string directory = end.substr(0, end.rfind('/'));
         auto opened = std::find_if(rename, calls.end(), [&](const traced_call& c) {
             return c.name == "openat" && c.result >= 0 &&
-                   c.arguments.starts_with("AT_FDCWD, " + in_quotes(directory) + ", ") &&
+                   c.arguments.find(in_directory + in_quotes(".")) != std::string::npos &&
                    c.arguments.find("O_DIRECTORY") != std::string::npos;
         });
         ASSERT_NE(opened, calls.end()) << "the directory is not opened after the rename";
         EXPECT_NE(std::find_if(opened, calls.end(),
                                [&](const traced_call& c) {
-                                   return c.name == "fsync" &&
-                                          c.arguments == std::to_string(opened->result) &&
+                                   return c.name == "fsync" && on(c, opened->result) &&
                                           c.result == 0;
                                }),
                   calls.end())

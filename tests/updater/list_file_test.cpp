@@ -315,6 +315,9 @@ TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
         {dir / "file/out", "Can't save homeplaces.dirs\n"},
         {dir / "file/sub/out", "Can't save homeplaces.dirs\n"},
         {dir / "directory", "Can't save homeplaces.dirs\n"},  // the rename is refused
+        {dir / "directory/", "Can't save homeplaces.dirs\n"},
+        {"/", "Can't save homeplaces.dirs\n"},
+        {dir / "directory/..", "Can't save homeplaces.dirs\n"},
     };
     for (const row& r : rows) {
         run.dummy_target = r.target;

@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "bounded_run.h"
+#include "common/privileges.h"
 #include "list_reader.h"
 #include "list_writer.h"
 #include "sandbox_home.h"
@@ -158,6 +162,169 @@ TEST(ListLock, DummyOutputReplacesNothingOfTheUserAndDoesNotWait) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(testing_support::read_file(target),
               header + "XDG_OLD_DIR=\"/old\"\nXDG_DESKTOP_DIR=\"/d\"\n");
+    EXPECT_FALSE(testing_support::exists(sandbox.dir / ".out.dirs.lock")) << "a lock left behind";
+}
+
+TEST(ListLock, HolderSlowerThanTheWaitLeavesALoginUndoneAndASetWaits) {
+    // The other run holds the list longer than a login waits but not as long as a --set does,
+    // and then saves a list of its own. Every run that says it saved must be in the end.
+    struct holder_case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const holder_case cases[] = {
+        {{}, 1, "Another run holds homeplaces.dirs; nothing changed\n"},
+        {{"--set", "MUSIC", "/m"}, 0, ""},
+    };
+    std::vector<std::thread> runs;
+    runs.reserve(std::size(cases));
+    for (const holder_case& c : cases) {
+        runs.emplace_back([&c] {
+            SCOPED_TRACE(updater_testing::run_kind(c.arguments));
+            sandbox_home sandbox;
+            sandbox.write_defaults("DESKTOP=Desktop\n");
+            sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+            held_lock other(sandbox.config(".homeplaces.dirs.lock"));
+            std::thread holder([&] {
+                std::this_thread::sleep_for(std::chrono::seconds(8));
+                const std::string temporary = sandbox.config(".holder");
+                testing_support::write_file(
+                    temporary, header + "XDG_OLD_DIR=\"/old\"\nXDG_HELD_DIR=\"/held\"\n", 0600);
+                EXPECT_EQ(0, std::rename(temporary.c_str(), sandbox.list_path().c_str()));
+                other.release();
+            });
+            testing_support::run_request request;
+            request.arguments = c.arguments;
+            updater_testing::bound_the_run(request, 45);
+            auto result = sandbox.run_request(request);
+            holder.join();
+            EXPECT_FALSE(result.signalled) << "signal " << result.signal;
+            EXPECT_EQ(result.exit_status, c.status) << result.err;
+            EXPECT_EQ(result.err, c.err);
+            std::vector<updater::dir_assignment> list;
+            ASSERT_TRUE(parse_whole_list(*testing_support::read_file(sandbox.list_path()), list));
+            EXPECT_TRUE(holds(list, "HELD", "/held"));
+            if (result.exit_status == 0) {
+                EXPECT_TRUE(holds(list, "MUSIC", "/m")) << "saved, then lost";
+            } else {
+                EXPECT_EQ(list.size(), 2U);
+                EXPECT_EQ(updater_testing::entries_but_locks(sandbox.home),
+                          std::vector<std::string>{".config"});
+                EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+            }
+        });
+    }
+    for (std::thread& run : runs)
+        run.join();
+}
+
+// Fifty --set runs at once as the unprivileged user, each shaped further in the child.
+std::vector<testing_support::run_result> fifty_unprivileged_set_runs(
+    const sandbox_home& sandbox, const std::function<void()>& in_child) {
+    const std::vector<std::string> environment = sandbox.environment();
+    std::vector<testing_support::run_result> results(50);
+    std::vector<std::thread> runs;
+    runs.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        runs.emplace_back([&, i] {
+            testing_support::run_request request;
+            request.program = sandbox.program;
+            request.environment = environment;
+            request.arguments = {"--set", "NEW" + std::to_string(i), "/new"};
+            updater_testing::bound_the_run(request, 45);
+            std::function<void()> bound = request.in_child;
+            request.in_child = [bound, &in_child] {
+                bound();
+                in_child();
+                testing_support::become_unprivileged_user();
+            };
+            results[i] = testing_support::run(request);
+        });
+    }
+    for (std::thread& run : runs)
+        run.join();
+    return results;
+}
+
+TEST(ListLock, LockFileThatCannotBeOpenedForWritingStillLocks) {
+    SKIP_UNLESS_ROOT("to give the configuration away and to own a lock file the user cannot");
+    struct lock_case {
+        const char* what;
+        int existing_mode;  // of a lock file of root's already there; -1 for none
+        mode_t umask;
+    };
+    const lock_case cases[] = {
+        {"a lock file of root's that the user may only read", 0644, 022},
+        {"a lock file made under a umask that leaves its owner no write", -1, 0222},
+    };
+    for (const lock_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox_home sandbox;
+        sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+        const std::string lock_file = sandbox.config(".homeplaces.dirs.lock");
+        for (const std::string& path : {sandbox.config(""), sandbox.list_path()})
+            ASSERT_EQ(0, chown(path.c_str(), testing_support::unprivileged_id,
+                               testing_support::unprivileged_id));
+        if (c.existing_mode >= 0)
+            testing_support::write_file(lock_file, "", static_cast<mode_t>(c.existing_mode));
+        chmod(sandbox.dir.path.c_str(), 0755);
+        const mode_t mask = c.umask;
+        auto results = fifty_unprivileged_set_runs(sandbox, [mask] { umask(mask); });
+        std::vector<updater::dir_assignment> list;
+        ASSERT_TRUE(parse_whole_list(*testing_support::read_file(sandbox.list_path()), list));
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_EQ(results[i].exit_status, 0) << results[i].err;
+            EXPECT_EQ(results[i].err, "");
+            if (results[i].exit_status == 0) {
+                EXPECT_TRUE(holds(list, "NEW" + std::to_string(i), "/new"))
+                    << "NEW" << i << " lost";
+            }
+        }
+        if (c.existing_mode < 0) {
+            EXPECT_EQ(testing_support::file_mode(lock_file), 0600);
+        }
+    }
+}
+
+TEST(ListLock, LockFileThatCannotBeOpenedAtAllChangesNothing) {
+    SKIP_UNLESS_ROOT("to own a lock file that the user can neither read nor write");
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    const std::string before = *testing_support::read_file(sandbox.list_path());
+    for (const std::string& path : {sandbox.home, sandbox.config(""), sandbox.list_path()})
+        ASSERT_EQ(0, chown(path.c_str(), testing_support::unprivileged_id,
+                           testing_support::unprivileged_id));
+    const std::string lock_file = sandbox.config(".homeplaces.dirs.lock");
+    testing_support::write_file(lock_file, "", 0000);
+    for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
+        SCOPED_TRACE(updater_testing::run_kind(arguments));
+        auto result = sandbox.run_unprivileged(arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "Can't open the lock file " + lock_file + ": Permission denied\n");
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), before);
+        EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+    }
+}
+
+TEST(ListLock, FileSystemWithoutLocksIsToldOnceAndTheRunGoesOn) {
+    for (int error : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
+        for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
+            SCOPED_TRACE(updater_testing::run_kind(arguments) + ", error " + std::to_string(error));
+            sandbox_home sandbox;
+            sandbox.write_defaults("DESKTOP=Desktop\n");
+            sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+            sandbox.file_system_faults = {"BRINDLE_FLOCK_ERROR=" + std::to_string(error)};
+            auto result = run_bounded(sandbox, arguments);
+            EXPECT_EQ(result.exit_status, 0) << result.err;
+            EXPECT_EQ(result.err,
+                      "homeplaces.dirs cannot be locked here; going on without a lock\n");
+            std::vector<updater::dir_assignment> list;
+            ASSERT_TRUE(parse_whole_list(*testing_support::read_file(sandbox.list_path()), list));
+            EXPECT_TRUE(holds(list, "DESKTOP", arguments.empty() ? "Desktop" : "/d"));
+        }
+    }
 }
 
 }  // namespace

@@ -181,10 +181,50 @@ TEST(PlainRun, UncreatableDirectoryIsReportedAndTheRunSucceeds) {
     sandbox_home sandbox;
     sandbox.write_defaults("DESKTOP=Desktop\n");
     chmod(sandbox.home.c_str(), 0755);  // owned by root: closed to the unprivileged user
+    // Without a configuration directory of its own, no lock and no list can be made there:
+    // the run changes nothing at all.
     auto result = sandbox.run_unprivileged({});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs, failed to create directory\n");
+    EXPECT_TRUE(directory_entries(sandbox.home).empty());
+
+    testing_support::make_directories(sandbox.config(""));
+    ASSERT_EQ(0, chown(sandbox.config("").c_str(), testing_support::unprivileged_id,
+                       testing_support::unprivileged_id));
+    result = sandbox.run_unprivileged({});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "Can't create dir " + sandbox.home + "/Desktop\n");
-    EXPECT_TRUE(directory_entries(sandbox.home).empty());
+    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+}
+
+TEST(PlainRun, LocaleFileIsReplacedAsTheListIsNeverRewrittenInPlace) {
+    // A hard link keeps the old content, and a symbolic link keeps pointing at its end, which
+    // is the file replaced; no temporary is left beside either.
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a linked locale file" : "a locale file in place");
+        sandbox_home sandbox;
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        const std::string locale_file = sandbox.config("homeplaces.locale");
+        const std::string end = linked ? sandbox.home + "/dotfiles/locale" : locale_file;
+        testing_support::make_directories(sandbox.config(""), 0700);
+        testing_support::write_file(end, "xx_XX", 0640);
+        if (linked) {
+            ASSERT_EQ(0, symlink(end.c_str(), locale_file.c_str()));
+        }
+        ASSERT_EQ(0, link(end.c_str(), (sandbox.home + "/kept").c_str()));
+        auto result = sandbox.run({});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(testing_support::read_file(locale_file), "C");
+        EXPECT_EQ(testing_support::read_file(sandbox.home + "/kept"), "xx_XX");
+        EXPECT_EQ(testing_support::file_mode(end), 0640);
+        std::vector<std::string> beside = {".homeplaces.dirs.lock", "homeplaces.dirs",
+                                           "homeplaces.locale"};
+        EXPECT_EQ(directory_entries(sandbox.config("")), beside);
+        if (linked) {
+            EXPECT_EQ(directory_entries(sandbox.home + "/dotfiles"),
+                      std::vector<std::string>{"locale"});
+        }
+    }
 }
 
 TEST(PlainRun, UnsavableLocaleFileIsReportedButTheRunSucceeds) {

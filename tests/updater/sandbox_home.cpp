@@ -49,7 +49,8 @@ std::vector<std::string> sandbox_home::environment() const {
     write_identity_files();
     std::vector<std::string> env = testing_support::minimal_environment({
         "LC_ALL=" + locale,
-        std::string("LD_PRELOAD=") + NSS_WRAPPER_LIBRARY,
+        std::string("LD_PRELOAD=") + NSS_WRAPPER_LIBRARY +
+            (file_system_faults.empty() ? "" : std::string(":") + FILE_SYSTEM_FAULTS_LIBRARY),
         "NSS_WRAPPER_PASSWD=" + passwd_file,
         "NSS_WRAPPER_GROUP=" + group_file,
         "XDG_CONFIG_DIRS=" + system_config,
@@ -60,6 +61,7 @@ std::vector<std::string> sandbox_home::environment() const {
         env.push_back("HOME=" + *home_variable);
     if (testing_support::sanitized_build)
         env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    env.insert(env.end(), file_system_faults.begin(), file_system_faults.end());
     env.insert(env.end(), extra_environment.begin(), extra_environment.end());
     return env;
 }

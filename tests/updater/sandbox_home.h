@@ -31,6 +31,9 @@ struct sandbox_home {
     bool password_entry = true;
     std::optional<std::string> home_variable = decoy_home;
     std::vector<std::string> extra_environment;
+    // Settings of the preloaded file_system_faults library (BRINDLE_SLOW_FSYNC_MS=200): the
+    // program then runs on a slow disk, or where nothing can be locked.
+    std::vector<std::string> file_system_faults;
 
     std::string config(const std::string& name) const { return home + "/.config/" + name; }
     std::string list_path() const { return config("homeplaces.dirs"); }

@@ -27,7 +27,7 @@ void unit_test::SetUp() {
 }
 
 void unit_test::read_list() {
-    updater::read_list_file(run, updater::settle_list_target(run).read_path);
+    updater::read_list_of(run, updater::settle_list_target(run));
 }
 
 bool unit_test::write_list() {

@@ -241,19 +241,43 @@ TEST(ListLock, DummyOutputThatNamesTheListTakesItsLock) {
 }
 
 TEST(ListLock, HeldLockDelaysARunBySecondsAtMostAndIsReported) {
+    // A login waits 5 s and a --set 30 s, both at once, for a run that never lets go.
+    std::vector<std::thread> runs;
+    runs.reserve(updater_testing::list_replacing_runs.size());
     for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
-        SCOPED_TRACE(updater_testing::run_kind(arguments));
-        sandbox_home sandbox;
-        sandbox.write_defaults("DESKTOP=Desktop\n");
-        sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
-        held_lock hung_run(sandbox.config(lock_name));
-        auto result = run_bounded(sandbox, arguments);
-        ASSERT_FALSE(result.signalled) << "still waiting after the alarm";
-        EXPECT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(result.err,
-                  "Another run holds homeplaces.dirs; going on without waiting for it\n");
-        EXPECT_TRUE(has_name(read_list_text(*read_file(sandbox.list_path())), "DESKTOP"));
+        runs.emplace_back([&arguments] {
+            SCOPED_TRACE(updater_testing::run_kind(arguments));
+            sandbox_home sandbox;
+            sandbox.write_defaults("DESKTOP=Desktop\n");
+            sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+            const std::string before = *read_file(sandbox.list_path());
+            held_lock hung_run(sandbox.config(lock_name));
+            run_request request;
+            request.arguments = arguments;
+            updater_testing::bound_the_run(request, 45);
+            auto result = sandbox.run_request(request);
+            ASSERT_FALSE(result.signalled) << "still waiting after the alarm";
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.err, "Another run holds homeplaces.dirs; nothing changed\n");
+            EXPECT_EQ(read_file(sandbox.list_path()), before);
+            EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+            EXPECT_EQ(directory_entries(sandbox.config("")),
+                      (std::vector<std::string>{lock_name, "homeplaces.dirs"}));
+        });
     }
+    for (std::thread& run : runs)
+        run.join();
+}
+
+TEST(ListLock, SlowDiskLosesNoUpdateOfFortyRuns) {
+    // Each run holds the list for longer than 5 s divided by forty: the last ones wait past
+    // the time a login would, as a --set may.
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    sandbox.file_system_faults = {"BRINDLE_SLOW_FSYNC_MS=200"};
+    auto results = forty_set_runs(
+        sandbox, [](run_request& request, int) { updater_testing::bound_the_run(request, 60); });
+    expect_all_forty(results, sandbox.list_path());
 }
 
 TEST(ListLock, LockOnTheConfigurationDirectoryItselfIsNotWaitedFor) {
@@ -325,13 +349,16 @@ TEST(ForeignLinks, LinksAndFilesOfAnotherUserAreNeverWrittenThrough) {
         }
     }
 
-    // A first login writes its own list there, but not through the user's locale link.
+    // Nor does a first login make a list, a lock or a locale file of root's in the user's
+    // directory, where the user's next login could not replace them.
     ASSERT_EQ(0, symlink((vault + "/other").c_str(), (users + "/homeplaces.locale").c_str()));
     give_away(users + "/homeplaces.locale");
     auto result = run_bounded(sandbox, {});
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "Can't save homeplaces.locale\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
     EXPECT_EQ(read_file(vault + "/other"), "another:root:file\n");
+    EXPECT_EQ(directory_entries(users), std::vector<std::string>{"homeplaces.locale"});
+    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{});
 }
 
 TEST(DummyOutput, TargetThatIsNoRegularFileIsWrittenIntoNotReplaced) {
@@ -378,6 +405,47 @@ TEST(DummyOutput, TargetThatIsNoRegularFileIsWrittenIntoNotReplaced) {
     ASSERT_EQ(0, lstat(null_device.c_str(), &status));
     EXPECT_TRUE(S_ISCHR(status.st_mode));
     EXPECT_EQ(status.st_rdev, makedev(1, 3));
+}
+
+TEST(DummyOutput, OwnDescriptorIsWrittenAsItIsOpenNeverTruncated) {
+    // `--dummy-output /dev/stdout >> log` adds to the log, however the descriptor is named.
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    const std::string expected = header + "XDG_OLD_DIR=\"/old\"\nXDG_DESKTOP_DIR=\"/d\"\n";
+    const std::string users_link = sandbox.dir / "to-stdout";
+    ASSERT_EQ(0, symlink("/dev/stdout", users_link.c_str()));
+    const struct {
+        std::string target;
+        int descriptor;
+    } cases[] = {
+        {"/dev/stdout", 1},
+        {"/dev/stderr", 2},
+        {"/dev/fd/1", 1},
+        {"/proc/self/fd/2", 2},
+        {"/proc/thread-self/fd/1", 1},
+        {users_link, 1},
+        {"/dev/fd/7", 7},
+        {"/proc/self/fd/../fd/7", 7},
+    };
+    const std::string log = sandbox.dir / "log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        write_file(log, "earlier lines\n");
+        run_request request;
+        request.arguments = {"--dummy-output", c.target, "--set", "DESKTOP", "/d"};
+        updater_testing::bound_the_run(request);
+        std::function<void()> bound = request.in_child;
+        const int descriptor = c.descriptor;
+        request.in_child = [bound, descriptor, &log] {
+            bound();
+            int appending = open(log.c_str(), O_WRONLY | O_APPEND);
+            if (appending < 0 || dup2(appending, descriptor) < 0)
+                _exit(125);
+        };
+        auto result = sandbox.run_request(request);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(read_file(log), "earlier lines\n" + expected);
+    }
 }
 
 TEST(ListWriting, ReplacedListKeepsItsPermissionsAndANewOneIsOwnerOnly) {
