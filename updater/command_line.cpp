@@ -24,8 +24,6 @@ bool is_shell_name(std::string_view name) {
 const char* const usage_line =
     "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]";
 
-const char* const version_line = "xdg-homeplaces-update (brindle) " BRINDLE_VERSION;
-
 command_line parse_command_line(std::span<char* const> arguments) {
     command_line result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -48,7 +46,7 @@ command_line parse_command_line(std::span<char* const> arguments) {
             result.set_path = arguments[i + 2];
             i += 2;
             if (!is_shell_name(*result.set_name)) {
-                result.outcome = command_outcome::invalid_argument;
+                result.outcome = command_outcome::invalid_set_name;
                 result.offending = *result.set_name;
                 return result;
             }

@@ -10,6 +10,7 @@
 #include "home_relative_path.h"
 #include "list_reader.h"
 #include "memory_refusal.h"
+#include "version_text.h"
 
 namespace updater {
 
@@ -61,7 +62,7 @@ std::optional<std::string> answer_for(run_state& run, std::string_view argument)
     if (argument == "--help")
         return dir_query_usage;
     if (argument == "--version")
-        return "xdg-homeplaces-dir (brindle) " BRINDLE_VERSION "\n";
+        return version_text("xdg-homeplaces-dir");
     std::optional<std::string> directory = queried_directory(run, argument);
     if (directory)
         *directory += '\n';

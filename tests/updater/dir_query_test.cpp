@@ -90,7 +90,9 @@ TEST(DirQuery, HelpAndVersionAnswerOnStandardOutput) {
         std::string out;
     } rows[] = {
         {"--help", "Usage: xdg-homeplaces-dir NAME\n"},
-        {"--version", "xdg-homeplaces-dir (brindle) " PROJECT_VERSION "\n"},
+        {"--version", "xdg-homeplaces-dir (brindle) " PROJECT_VERSION
+                      "\nCopyright (C) 2026 the brindle developers\n"
+                      "License: MIT <https://opensource.org/licenses/MIT>\n"},
         {"-h", sandbox.home + "\n"},
     };
     for (const row& r : rows) {
