@@ -33,7 +33,8 @@ struct document {
     std::string path;
     bool roff;
 };
-using testing_support::PrintTo;
+// Shows a document by its name in the tests' listing.
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 
 const std::string pages = MANUAL_PAGES_DIR;
 const document documents[] = {

@@ -93,8 +93,10 @@ void check_unmarked(const std::string& where, const std::vector<std::string>& bl
                     extraction& result) {
     for (const std::string& line : block)
         if (runs_a_program(line)) {
-            result.problems.push_back(where +
-                                      ": a block that runs a program has no marker: " + line);
+            std::string problem = where;
+            problem += ": a block that runs a program has no marker: ";
+            problem += line;
+            result.problems.push_back(std::move(problem));
             return;
         }
 }
