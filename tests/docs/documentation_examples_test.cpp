@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "common/named_cases.h"
 #include "common/privileges.h"
@@ -23,6 +25,9 @@ using docs_testing::example;
 using docs_testing::extraction;
 
 constexpr const char* user_home = "/home/ann";
+// What the examples' namespace covers with empty file systems: the homes, and where they may
+// keep another disk.
+constexpr const char* covered_directories[] = {"/home", "/root", "/media", "/mnt"};
 // A run that could not have its own mount namespace (some containers deny it to root).
 constexpr int no_namespace_status = 125;
 // A run whose account could not be set up before the example.
@@ -87,7 +92,8 @@ std::string script_for(const example& e) {
     return script;
 }
 
-// Where the examples find the programs under the names a user types.
+// Where the examples find the programs under the names a user types: copies, since the build
+// tree may lie under a directory that the examples' namespace covers.
 std::string program_directory(const updater_testing::sandbox_home& sandbox) {
     std::string bin = sandbox.dir / "bin";
     testing_support::make_directories(bin);
@@ -98,8 +104,11 @@ std::string program_directory(const updater_testing::sandbox_home& sandbox) {
         {"[", EVALUATOR_PROGRAM},
         {"scripthost", SCRIPTHOST_PROGRAM},
     };
-    for (const auto& [name, program] : programs)
-        EXPECT_EQ(0, symlink(program, (bin + "/" + name).c_str())) << name;
+    for (const auto& [name, program] : programs) {
+        std::error_code error;
+        std::filesystem::copy_file(program, bin + "/" + name, error);
+        EXPECT_FALSE(error) << name << ": " << error.message();
+    }
     return bin;
 }
 
@@ -107,7 +116,7 @@ void enter_private_mount_namespace() {
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         _exit(no_namespace_status);
-    for (const char* covered : {"/home", "/root", "/media", "/mnt"})
+    for (const char* covered : covered_directories)
         if (mount("tmpfs", covered, "tmpfs", 0, "mode=0755") != 0)
             _exit(no_namespace_status);
     if (mount("/etc", "/etc", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
@@ -132,9 +141,11 @@ testing_support::run_result run_example(const example& e) {
     request.program = "/bin/sh";
     request.arguments = {"-c", script_for(e)};
     request.environment = sandbox.environment();
-    // A user's session sets LANG; an example that sets another language must be able to.
+    // A user's session sets LANG, so that an example can set another language, and takes its
+    // locales from the system.
     std::erase_if(request.environment, [](const std::string& entry) {
-        return entry.starts_with("LC_ALL=") || entry.starts_with("PATH=");
+        return entry.starts_with("LC_ALL=") || entry.starts_with("PATH=") ||
+               entry.starts_with("LOCPATH=");
     });
     request.environment.insert(request.environment.end(),
                                {"PATH=" + bin + ":/usr/bin:/bin", "LANG=C.UTF-8", "TMPDIR=" + tmp,
@@ -173,9 +184,13 @@ TEST_P(DocumentExamples, EveryExampleIsMarkedAndReadable) {
 
 TEST_P(DocumentExamples, RunAsPrinted) {
     SKIP_UNLESS_ROOT("to put /home/ann in a private mount namespace");
-    if (std::string(::testing::TempDir()).starts_with("/home/") ||
-        std::string(::testing::TempDir()).starts_with("/root/"))
-        GTEST_SKIP() << "the temporary directory lies where the examples' file systems go";
+    // Where the sandboxes go, as the harness chooses it.
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string temporary = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    for (const std::string covered : covered_directories)
+        if ((temporary + "/").starts_with(covered + "/"))
+            GTEST_SKIP() << "the temporary directory lies under " << covered
+                         << ", which the examples' namespace covers";
     for (const example& e : examples_of(GetParam()).examples) {
         SCOPED_TRACE(e.where);
         testing_support::run_result result = run_example(e);
