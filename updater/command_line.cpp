@@ -10,8 +10,6 @@ namespace updater {
 const char* const usage_line =
     "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]";
 
-const char* const version_line = "xdg-homeplaces-update (brindle) " BRINDLE_VERSION;
-
 command_line parse_command_line(std::span<char* const> arguments) {
     command_line result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -34,7 +32,7 @@ command_line parse_command_line(std::span<char* const> arguments) {
             result.set_path = arguments[i + 2];
             i += 2;
             if (!is_shell_name(*result.set_name)) {
-                result.outcome = command_outcome::invalid_argument;
+                result.outcome = command_outcome::invalid_set_name;
                 result.offending = *result.set_name;
                 return result;
             }

@@ -9,14 +9,13 @@
 namespace updater {
 
 extern const char* const usage_line;
-// The program name, the project name and its version, as --version prints them.
-extern const char* const version_line;
 
 enum class command_outcome {
     run,
     help,
     version,
-    invalid_argument,   // `offending` is the argument, or a --set name unfit for a shell
+    invalid_argument,   // `offending` is the argument
+    invalid_set_name,   // `offending` is a --set name unfit for a shell variable
     relative_set_path,  // `offending` is the --set path
 };
 

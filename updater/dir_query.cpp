@@ -12,6 +12,7 @@
 #include "list_reader.h"
 #include "memory_refusal.h"
 #include "resolved_target.h"
+#include "version_text.h"
 
 namespace updater {
 
@@ -142,7 +143,7 @@ std::optional<std::string> answer_for(run_state& run, std::string_view argument)
     if (argument == "--help")
         return dir_query_usage;
     if (argument == "--version")
-        return "xdg-homeplaces-dir (brindle) " BRINDLE_VERSION "\n";
+        return version_text("xdg-homeplaces-dir");
     std::optional<std::string> directory = queried_directory(run, argument);
     if (directory)
         *directory += '\n';

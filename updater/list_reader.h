@@ -58,8 +58,8 @@ void keep_unclosed_pieces(std::string_view pieces, Keep&& keep) {
 }
 
 // Calls take(entry) with each assignment of the file's lines, in file order, until it returns
-// false, and keep(text, looks_like_assignment) with each line that gives none, a name unfit for
-// a shell included; false when a read error ended the file early. repeats(name) tells whether
+// false, and keep(text, looks_like_assignment) with each line that gives none; false when a
+// read error ended the file early. repeats(name) tells whether
 // the taker has the name already, and so needs the line as it stood.
 template <typename Take, typename Keep, typename Repeats>
 bool read_list_entries(std::FILE* file, Take&& take, Keep&& keep, Repeats&& repeats) {
@@ -78,7 +78,7 @@ bool read_list_entries(std::FILE* file, Take&& take, Keep&& keep, Repeats&& repe
             continue;
         }
         // Parsing unescapes in place: a line that is to be kept is copied first.
-        const bool kept_as_it_stood = !is_shell_name(*name) || repeats(*name);
+        const bool kept_as_it_stood = repeats(*name);
         std::string_view as_read;
         if (kept_as_it_stood) {
             reserve_room(original, line.size() + 1);
@@ -119,12 +119,8 @@ bool read_list_entries(std::FILE* file, Take&& take, Keep&& keep, Repeats&& repe
             std::size_t first = entry.path.size() + entry.name.size() + 2;
             pieces.assign(continued.data + first, unclosed_end - first);
         }
-        // A shell would not set such a name, nor any reader see it.
-        if (!is_shell_name(entry.name)) {
-            keep(entry.line, true);
-        } else if (!take(entry)) {
+        if (!take(entry))
             return true;
-        }
         keep_unclosed_pieces(pieces, keep);
     }
     return std::ferror(file) == 0;

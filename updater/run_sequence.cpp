@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 
 #include "command_line.h"
@@ -13,6 +14,7 @@
 #include "defaults_file.h"
 #include "home_relative_path.h"
 #include "list_reader.h"
+#include "list_syntax.h"
 #include "list_target.h"
 #include "list_writer.h"
 #include "locale_file.h"
@@ -21,6 +23,7 @@
 #include "reconciliation.h"
 #include "settings_file.h"
 #include "text_utilities.h"
+#include "version_text.h"
 
 namespace updater {
 
@@ -56,7 +59,16 @@ int set_one_assignment(run_state& run) {
     } else {
         append_assignment(run.current_assignments, *run.set_name, path);
     }
-    return write_list_file(run, target) ? 0 : 1;
+    if (!write_list_file(run, target))
+        return 1;
+    // Shells unescape the list; a reader that takes the text between the quotes as it stands
+    // does not, and would show another path than the one stored.
+    if (std::strpbrk(path.c_str(), shell_specials) != nullptr)
+        std::fprintf(stderr,
+                     "%s is written with a backslash before each \", \\, $ and `; a program "
+                     "that reads the list without unescaping it shows those backslashes\n",
+                     run.set_path->c_str());
+    return 0;
 }
 
 int run_steps(run_state& run) {
@@ -109,10 +121,14 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
             std::printf("%s\n", usage_line);
             std::exit(0);
         case command_outcome::version:
-            std::printf("%s\n", version_line);
+            std::fputs(version_text("xdg-homeplaces-update").c_str(), stdout);
             std::exit(0);
         case command_outcome::invalid_argument:
             std::printf("Invalid argument %s\n", options.offending.c_str());
+            std::exit(1);
+        case command_outcome::invalid_set_name:
+            std::printf("directory name must be letters, digits and '_' only (was %s)\n",
+                        options.offending.c_str());
             std::exit(1);
         case command_outcome::relative_set_path:
             std::printf("directory value must be absolute path (was %s)\n",

@@ -12,7 +12,9 @@ using updater_testing::sandbox_home;
 
 const std::string usage =
     "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]\n";
-const std::string version = "xdg-homeplaces-update (brindle) " PROJECT_VERSION "\n";
+const std::string version = "xdg-homeplaces-update (brindle) " PROJECT_VERSION
+                            "\nCopyright (C) 2026 the brindle developers\n"
+                            "License: MIT <https://opensource.org/licenses/MIT>\n";
 
 TEST(CommandLine, StoppingArgumentsAndTheirOutput) {
     struct row {
@@ -26,7 +28,9 @@ TEST(CommandLine, StoppingArgumentsAndTheirOutput) {
         {{"--version"}, 0, version},
         {{"--force", "--version", "--help"}, 0, version},
         {{"--bogus", "--version"}, 1, "Invalid argument --bogus\n"},
-        {{"--set", "--version", "/x"}, 1, "Invalid argument --version\n"},
+        {{"--set", "--version", "/x"},
+         1,
+         "directory name must be letters, digits and '_' only (was --version)\n"},
         {{"-h"}, 1, "Invalid argument -h\n"},
         {{"--force=yes"}, 1, "Invalid argument --force=yes\n"},
         {{"--dummy-output"}, 1, "Invalid argument --dummy-output\n"},
@@ -37,9 +41,16 @@ TEST(CommandLine, StoppingArgumentsAndTheirOutput) {
         {{"--set", "DESKTOP", "", "--help"}, 1, "directory value must be absolute path (was )\n"},
         {{""}, 1, "Invalid argument \n"},
         // A name outside letters, digits and '_' would be shell code in the sourced list.
-        {{"--set", "--force", "/x"}, 1, "Invalid argument --force\n"},
-        {{"--set", "X=$(touch owned)", "/x"}, 1, "Invalid argument X=$(touch owned)\n"},
-        {{"--set", "", "/x"}, 1, "Invalid argument \n"},
+        {{"--set", "--force", "/x"},
+         1,
+         "directory name must be letters, digits and '_' only (was --force)\n"},
+        {{"--set", "X=$(touch owned)", "/x"},
+         1,
+         "directory name must be letters, digits and '_' only (was X=$(touch owned))\n"},
+        {{"--set", "", "/x"}, 1, "directory name must be letters, digits and '_' only (was )\n"},
+        {{"--set", "DESKTOP-2", "/x"},
+         1,
+         "directory name must be letters, digits and '_' only (was DESKTOP-2)\n"},
     };
     sandbox_home sandbox;
     for (const row& r : rows) {
@@ -102,6 +113,41 @@ TEST(SetOperation, ReplacesInPlaceOrAppendsAndKeepsEverythingElse) {
     EXPECT_EQ(list->find("XDG_A_DIR"), std::string::npos);
     // The defaults file is not needed and no locale file is written.
     EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+}
+
+// Shells unescape the list and programs that take the quoted text as it stands do not, so a
+// path with a shell special in it reads differently to the two: the run says so once.
+TEST(SetOperation, PathWithAShellSpecialIsStoredEscapedAndSaysSo) {
+    sandbox_home sandbox;
+    const std::string notice_end =
+        " is written with a backslash before each \", \\, $ and `; a program that reads the "
+        "list without unescaping it shows those backslashes\n";
+    struct row {
+        std::string path;
+        std::string line;
+        bool notice;
+    } rows[] = {
+        {"/srv/My \"Best\" Songs", "XDG_MUSIC_DIR=\"/srv/My \\\"Best\\\" Songs\"\n", true},
+        {"/srv/a\\b", "XDG_MUSIC_DIR=\"/srv/a\\\\b\"\n", true},
+        {"/srv/$USER", "XDG_MUSIC_DIR=\"/srv/\\$USER\"\n", true},
+        {sandbox.home + "/`x`", "XDG_MUSIC_DIR=\"$HOME/\\`x\\`\"\n", true},
+        {"/srv/it's 100% plain", "XDG_MUSIC_DIR=\"/srv/it's 100% plain\"\n", false},
+    };
+    for (const row& r : rows) {
+        auto result = sandbox.run({"--set", "MUSIC", r.path});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, r.notice ? r.path + notice_end : "") << r.path;
+        auto list = testing_support::read_file(sandbox.list_path());
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->ends_with("# \n" + r.line)) << *list;
+    }
+    // Nothing stored, nothing said: the list cannot be written through a file.
+    testing_support::write_file(sandbox.dir / "file", "");
+    sandbox.extra_environment = {"XDG_CONFIG_HOME=" + sandbox.dir / "file/config"};
+    auto result = sandbox.run({"--set", "MUSIC", "/srv/$USER"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err.find("backslash"), std::string::npos) << result.err;
 }
 
 TEST(SetOperation, DummyOutputReadsTheUsualListAndWritesElsewhere) {

@@ -160,14 +160,22 @@ TEST(DirQuery, AnythingButOneNameOrAListingGetsTheUsageLine) {
 TEST(DirQuery, HelpAndVersionAnswerOnStandardOutput) {
     sandbox_home sandbox;
     sandbox.program = updater_testing::dir_query_program;
-    sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
+    // A list edited by hand may hold names that begin with '-'; only these two words are never
+    // names.
+    sandbox.write_list(
+        "XDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_-h_DIR=\"$HOME/dash\"\nXDG_--help_DIR=\"/x\"\n");
     struct row {
         const char* argument;
         std::string out;
     } rows[] = {
         {"--help", "Usage: xdg-homeplaces-dir NAME | --all [--null]\n"},
-        {"--version", "xdg-homeplaces-dir (brindle) " PROJECT_VERSION "\n"},
-        {"-h", sandbox.home + "\n"},
+        {"--version", "xdg-homeplaces-dir (brindle) " PROJECT_VERSION
+                      "\nCopyright (C) 2026 the brindle developers\n"
+                      "License: MIT <https://opensource.org/licenses/MIT>\n"},
+        {"-h", sandbox.home + "/dash\n"},
+        {"-x", sandbox.home + "\n"},
+        // The whole key is just another name, which the list does not hold.
+        {"XDG_DESKTOP_DIR", sandbox.home + "\n"},
     };
     for (const row& r : rows) {
         auto result = sandbox.run({r.argument});

@@ -5,7 +5,7 @@
 # syntax; the run's state and the mechanics of replacing a file; the steps of a run (configuration, list, settings, defaults,
 # locale file, reconciliation), the list writer on top of where it writes; the command line
 # and the list query; the run sequence; the programs' entries.
-set(layer_0 text_utilities owned_text memory_refusal regular_file file_descriptor)
+set(layer_0 text_utilities owned_text memory_refusal regular_file file_descriptor version_text)
 set(layer_1 text_arena resolved_target)
 set(layer_2 dir_assignment home_relative_path line_reader list_lock)
 set(layer_3 list_syntax run_state list_replacement)

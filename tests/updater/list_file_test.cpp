@@ -184,10 +184,9 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
              not_in_form + "XDG_D_DIR=\"Desktop\"\n" + not_in_form + "XDG__DIR=\"/e\"\n" +
              not_in_form + "XDG_V_DIR\n",
          {}},
-        // A name a shell cannot set, or one that runs a command, is read by nobody.
-        {"XDG_A-B_DIR=\"/x\"\nXDG_X$(touch f)Y_DIR=\"/y\"\n",
-         not_in_form + "XDG_A-B_DIR=\"/x\"\n" + not_in_form + "XDG_X$(touch f)Y_DIR=\"/y\"\n",
-         {}},
+        // Any name is read, as every reader of the list reads it, also one a shell cannot set.
+        {"XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n", "XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
+         {{"A-B", "/x"}, {"-h", "/y"}}},
         // Lines that only resemble one stay as they are.
         {"XDG_MUSIC=\"/x\"\nXDG_X=1 # _DIR \nXDG_A_DIRS=/a\n",
          "XDG_MUSIC=\"/x\"\nXDG_X=1 # _DIR \nXDG_A_DIRS=/a\n",

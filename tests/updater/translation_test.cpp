@@ -62,6 +62,32 @@ TEST(Translation, FreshAccountGetsNamesTranslatedComponentByComponent) {
     EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "de_DE");
 }
 
+// LANGUAGE chooses the catalogue, except under the C locale; the locale file records the
+// message locale without its character set, whatever LANGUAGE says.
+TEST(Translation, LanguageVariableChoosesTheNamesButNotTheRecordedLocale) {
+    testing_support::build_locale("en_US.UTF-8", "en_US", "UTF-8");
+    struct row {
+        const char* locale;
+        const char* desktop;
+        const char* recorded;
+    } rows[] = {
+        {"en_US.UTF-8", "Schreibtisch", "en_US"},
+        {"C.UTF-8", "Schreibtisch", "C"},
+        {"C", "Desktop", "C"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.locale);
+        german_account sandbox(r.locale);
+        sandbox.extra_environment = {"LANGUAGE=fr:de"};
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        auto result = sandbox.run({});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  header + "XDG_DESKTOP_DIR=\"$HOME/" + r.desktop + "\"\n");
+        EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), r.recorded);
+    }
+}
+
 TEST(Translation, ExistingEnglishDesktopIsKeptUnlessForced) {
     testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
     for (bool force : {false, true}) {
