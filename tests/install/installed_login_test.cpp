@@ -12,8 +12,8 @@
 #include "common/locales.h"
 #include "common/sandbox.h"
 #include "installed_system.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 
 namespace {
 

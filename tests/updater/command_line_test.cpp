@@ -2,8 +2,8 @@
 // The command line and --set, run as the real program in a sandboxed home.
 #include <gtest/gtest.h>
 
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {

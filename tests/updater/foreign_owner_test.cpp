@@ -14,7 +14,7 @@
 
 #include "bounded_run.h"
 #include "common/privileges.h"
-#include "list_syntax.h"
+#include "formats/list_syntax.h"
 #include "sandbox_home.h"
 
 namespace {

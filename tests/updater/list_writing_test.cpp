@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "common/privileges.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
-#include "text_utilities.h"
+#include "support/text_utilities.h"
 
 namespace {
 
@@ -246,8 +246,8 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
         ASSERT_NE(end, std::string::npos) << "unterminated last line";
         auto parsed = updater::parse_list_line(rest.substr(start, end - start));
         ASSERT_TRUE(parsed) << rest.substr(start, end - start);
-        EXPECT_EQ(parsed->path, updater::join_text("/new/", parsed->name.view().substr(3)));
-        names.emplace_back(parsed->name.view());
+        EXPECT_EQ(parsed->path, updater::join_text("/new/", std::string_view(parsed->name).substr(3)));
+        names.emplace_back(parsed->name);
         start = end + 1;
     }
     std::vector<std::string> expected_names;

@@ -9,8 +9,8 @@
 
 #include "bounded_run.h"
 #include "common/privileges.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/locales.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {

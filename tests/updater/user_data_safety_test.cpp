@@ -17,8 +17,8 @@
 #include "bounded_run.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -37,12 +37,7 @@ const std::string lock_name = ".homeplaces.dirs.lock";
 // The assignments a list file's text holds, read as the updater reads them.
 updater::assignment_list read_list_text(const std::string& text) {
     updater::assignment_list list;
-    std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    EXPECT_NE(file, nullptr);
-    if (file != nullptr) {
-        updater::read_list_lines(file, list);
-        std::fclose(file);
-    }
+    updater::read_list_text(updater::copy_of_text(text), list);
     return list;
 }
 
