@@ -24,6 +24,11 @@ struct login_case {
     std::vector<std::string> names;  // in the order of the system defaults
 };
 
+// Test names and listings show the locale, not the case's bytes.
+void PrintTo(const login_case& c, std::ostream* os) {
+    *os << c.source;
+}
+
 // The row's locale, built: its character set stands before a modifier, as in sr_RS.UTF-8@latin.
 std::string built_locale(const login_case& c) {
     const std::string_view source = c.source;

@@ -314,7 +314,7 @@ TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
         {dir / "missing/parent/out", "Can't save homeplaces.dirs, failed to create directory\n"},
         {dir / "file/out", "Can't save homeplaces.dirs\n"},
         {dir / "file/sub/out", "Can't save homeplaces.dirs\n"},
-        {dir / "directory", "Can't save homeplaces.dirs\n"},  // the rename is refused
+        {dir / "directory", "Can't save homeplaces.dirs\n"},  // its open fails with EISDIR
         {dir / "directory/", "Can't save homeplaces.dirs\n"},
         {"/", "Can't save homeplaces.dirs\n"},
         {dir / "directory/..", "Can't save homeplaces.dirs\n"},

@@ -13,10 +13,26 @@
 #include "common/privileges.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "concurrent_runs.h"
 #include "sandbox_home.h"
 #include "support/text_utilities.h"
 
 namespace {
+
+using testing_support::read_file;
+using testing_support::run_request;
+using testing_support::run_result;
+using testing_support::write_file;
+using updater_testing::directory_entries;
+using updater_testing::expect_all_forty;
+using updater_testing::forty_set_runs;
+using updater_testing::has_name;
+using updater_testing::held_lock;
+using updater_testing::list_of_text;
+using updater_testing::lock_name;
+using updater_testing::run_all;
+using updater_testing::run_bounded;
+using updater_testing::sandbox_home;
 
 using updater_testing::directory_entries;
 using updater_testing::sandbox_home;
@@ -259,6 +275,40 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
     EXPECT_EQ(names, expected_names) << rest;
     EXPECT_EQ(directory_entries(sandbox.config("")),
               (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
+}
+
+TEST(ListWriting, ReplacedListKeepsItsPermissionsAndANewOneIsOwnerOnly) {
+    for (mode_t mode : {0660, 0644, 0600, 0400}) {
+        SCOPED_TRACE(mode);
+        sandbox_home sandbox;
+        sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+        ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), mode));
+        if (testing_support::running_as_root()) {
+            ASSERT_EQ(0, chown(sandbox.list_path().c_str(), 0, testing_support::unprivileged_id));
+        }
+        auto result = run_bounded(sandbox, {"--set", "DESKTOP", "/d"});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), static_cast<int>(mode));
+        struct stat status {};
+        ASSERT_EQ(0, stat(sandbox.list_path().c_str(), &status));
+        if (testing_support::running_as_root()) {
+            EXPECT_EQ(status.st_gid, testing_support::unprivileged_id);
+        }
+    }
+    sandbox_home sandbox;
+    auto result = run_bounded(sandbox, {"--set", "DESKTOP", "/d"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0600);
+}
+
+TEST(ListWriting, ListThatCannotBeReadCreatesNothingInTheHome) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\nMUSIC=Music\n");
+    testing_support::make_directories(sandbox.list_path());  // exists, but cannot be read
+    auto result = run_bounded(sandbox, {});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
 }
 
 }  // namespace

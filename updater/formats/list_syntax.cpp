@@ -155,7 +155,7 @@ std::string_view comment_after_quote(std::string_view rest) {
 
 void append_list_line(std::string_view name, const char* path, std::string& line,
                       std::string_view tail) {
-    put_list_line(
+    write_list_line(
         name, path, [&line](std::string_view text) { line.append(text); }, tail);
 }
 

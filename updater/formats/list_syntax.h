@@ -25,36 +25,36 @@ std::optional<dir_assignment> parse_list_line(std::string_view line);
 std::string format_list_line(const dir_assignment& assignment);
 std::string format_list_line(assignment_view assignment);
 
-// The text, which ends with a NUL, handed to put(text) escaped for inside double quotes: each
+// The text, which ends with a NUL, handed to sink(text) escaped for inside double quotes: each
 // run between shell specials, and each special with its backslash.
-template <typename Put>
-void put_escaped(const char* text, Put&& put) {
+template <typename Sink>
+void write_escaped(const char* text, Sink&& sink) {
     for (;;) {
         std::size_t run = std::strcspn(text, shell_specials);
-        put(std::string_view(text, run));
+        sink(std::string_view(text, run));
         text += run;
         if (*text == '\0')
             break;
         const char escaped[] = {'\\', *text++};
-        put(std::string_view(escaped, 2));
+        sink(std::string_view(escaped, 2));
     }
 }
 
-// The same line handed to put(text) a run at a time: the key's pieces, each run of the path
+// The same line handed to sink(text) a run at a time: the key's pieces, each run of the path
 // between shell specials, and each escaped special; `path` ends with a NUL. A `tail` kept from
 // the line read goes after the closing quote.
-template <typename Put>
-void put_list_line(std::string_view name, const char* path, Put&& put, std::string_view tail = {}) {
-    put("XDG_");
-    put(name);
-    put("_DIR=\"");
+template <typename Sink>
+void write_list_line(std::string_view name, const char* path, Sink&& sink, std::string_view tail = {}) {
+    sink("XDG_");
+    sink(name);
+    sink("_DIR=\"");
     if (*path != '/')
-        put("$HOME/");
-    put_escaped(path, put);
-    put("\"");
+        sink("$HOME/");
+    write_escaped(path, sink);
+    sink("\"");
     if (!tail.empty())
-        put(tail);
-    put("\n");
+        sink(tail);
+    sink("\n");
 }
 
 // Appends that line to `line`.

@@ -36,21 +36,21 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     __fsetlocking(file, FSETLOCKING_BYCALLER);
     auto buffer = std::make_unique_for_overwrite<char[]>(output_buffer_size);
     std::setvbuf(file, buffer.get(), _IOFBF, output_buffer_size);
-    auto put = [file](std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); };
-    put(list_file_header);
+    auto write_text = [file](std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); };
+    write_text(list_file_header);
     const std::vector<kept_line>& kept = assignments.kept_lines();
     auto next_kept = kept.begin();
     // The user's lines that stand before `element`, and then those at the end.
-    auto put_kept_lines = [&](std::size_t element) {
+    auto write_kept_lines = [&](std::size_t element) {
         for (; next_kept != kept.end() && next_kept->element == element && !next_kept->tail;
              ++next_kept) {
-            put(next_kept->text);
-            put("\n");
+            write_text(next_kept->text);
+            write_text("\n");
         }
     };
     std::string line;
     for (std::size_t i = 0; i < assignments.size(); ++i) {
-        put_kept_lines(i);
+        write_kept_lines(i);
         std::string_view tail;
         if (next_kept != kept.end() && next_kept->element == i && next_kept->tail)
             tail = (next_kept++)->text;
@@ -61,18 +61,18 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
         if (!tail.empty() && assignment.path.find('\n') != std::string_view::npos)
             own_line = std::exchange(tail, {});
         if (assignment.name.size() + assignment.path.size() + tail.size() > line_room) {
-            put_list_line(assignment.name, assignment.path_text(), put, tail);
+            write_list_line(assignment.name, assignment.path_text(), write_text, tail);
         } else {
             line.clear();
             append_list_line(assignment.name, assignment.path_text(), line, tail);
-            put(line);
+            write_text(line);
         }
         if (!own_line.empty()) {
-            put(own_line);
-            put("\n");
+            write_text(own_line);
+            write_text("\n");
         }
     }
-    put_kept_lines(assignments.size());
+    write_kept_lines(assignments.size());
     // A failed write leaves the stream's error set; the buffer must outlive the flush.
     bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
     std::setvbuf(file, nullptr, _IONBF, 0);

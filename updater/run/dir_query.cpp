@@ -96,21 +96,23 @@ bool list_directories(std::string_view home, listing_ends ends, std::FILE* out) 
         return true;
     // Only the names seen are kept, so that a long list streams through.
     std::set<std::string, std::less<>> seen;
-    std::string path;
-    std::string line;
+    auto write_text = [out](std::string_view text) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
     bool read = stream_list_entries(
         file.number, [](std::string_view) { return true; },
         [&](const read_assignment& entry) {
             if (seen.contains(entry.name))
                 return true;
             seen.emplace(entry.name);
-            printed_path_into(home, entry.path, path);
-            line.assign(entry.name);
-            line += ends.after_name;
-            line += path;
-            line += ends.after_path;
+            // Written as it lies, so that a long path is never copied.
+            const bool relative = !entry.path.starts_with('/');
+            bool written = write_text(entry.name) && std::fputc(ends.after_name, out) != EOF &&
+                           (!relative || write_text(home)) &&
+                           (!relative || entry.path.empty() || write_text("/")) &&
+                           write_text(entry.path) && std::fputc(ends.after_path, out) != EOF;
             // Output that is lost already needs no more of the list.
-            return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+            return written;
         });
     if (!read) {
         report_unreadable(list, errno);
