@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "steps/defaults_file.h"
 #include "formats/list_reader.h"
-#include "steps/list_target.h"
 #include "formats/list_writer.h"
 #include "property_check.h"
-#include "steps/run_state.h"
 #include "scratch_directory.h"
+#include "steps/defaults_file.h"
+#include "steps/list_target.h"
+#include "steps/run_state.h"
 #include "steps/settings_file.h"
 
 namespace fuzzing {

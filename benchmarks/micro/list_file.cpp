@@ -9,8 +9,8 @@
 #include <string>
 
 #include "formats/list_reader.h"
-#include "steps/list_target.h"
 #include "formats/list_writer.h"
+#include "steps/list_target.h"
 #include "steps/run_state.h"
 
 namespace {

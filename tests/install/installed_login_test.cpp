@@ -11,9 +11,9 @@
 
 #include "common/locales.h"
 #include "common/sandbox.h"
-#include "installed_system.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "installed_system.h"
 
 namespace {
 

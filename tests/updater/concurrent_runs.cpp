@@ -58,7 +58,8 @@ void expect_all_forty(const std::vector<run_result>& results, const std::string&
         EXPECT_EQ(result.exit_status, 0) << result.err;
         EXPECT_EQ(result.err, "");
     }
-    updater::assignment_list list = list_of_text(testing_support::read_file(list_path).value_or(""));
+    updater::assignment_list list =
+        list_of_text(testing_support::read_file(list_path).value_or(""));
     for (int i = 0; i < 40; ++i)
         EXPECT_TRUE(has_name(list, "NEW" + std::to_string(i))) << "NEW" << i << " lost";
     EXPECT_TRUE(has_name(list, "OLD"));

@@ -9,8 +9,8 @@
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
-#include "steps/run_state.h"
 #include "sandbox_home.h"
+#include "steps/run_state.h"
 #include "support/text_utilities.h"
 #include "unit_fixture.h"
 
@@ -186,7 +186,8 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
              not_in_form + "XDG_V_DIR\n",
          {}},
         // Any name is read, as every reader of the list reads it, also one a shell cannot set.
-        {"XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n", "XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
+        {"XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
+         "XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
          {{"A-B", "/x"}, {"-h", "/y"}}},
         // Lines that only resemble one stay as they are.
         {"XDG_MUSIC=\"/x\"\nXDG_X=1 # _DIR \nXDG_A_DIRS=/a\n",
@@ -335,7 +336,7 @@ TEST(AssignmentList, KeepsOrderAcrossBlocksAndCopiesMovesAndReplacesLikeValues) 
     // Past the size of one block of elements, and of one block of texts.
     for (int i = 0; i < 10000; ++i)
         list.append(updater::join_text("N", std::to_string(i)),
-                                   updater::join_text("/p", std::to_string(i)));
+                    updater::join_text("/p", std::to_string(i)));
     ASSERT_EQ(list.size(), 10000U);
     EXPECT_EQ(list[4096].name, "N4096");
     EXPECT_EQ(list[9999].path, "/p9999");

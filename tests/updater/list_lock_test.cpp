@@ -16,9 +16,9 @@
 
 #include "bounded_run.h"
 #include "common/privileges.h"
+#include "concurrent_runs.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
-#include "concurrent_runs.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -30,15 +30,8 @@ using testing_support::write_file;
 using updater_testing::directory_entries;
 using updater_testing::expect_all_forty;
 using updater_testing::forty_set_runs;
-using updater_testing::has_name;
 using updater_testing::held_lock;
-using updater_testing::list_of_text;
 using updater_testing::lock_name;
-using updater_testing::run_all;
-using updater_testing::run_bounded;
-using updater_testing::sandbox_home;
-
-using updater_testing::directory_entries;
 using updater_testing::run_bounded;
 using updater_testing::sandbox_home;
 

@@ -11,30 +11,16 @@
 #include <utility>
 
 #include "common/privileges.h"
+#include "concurrent_runs.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
-#include "concurrent_runs.h"
 #include "sandbox_home.h"
 #include "support/text_utilities.h"
 
 namespace {
 
-using testing_support::read_file;
-using testing_support::run_request;
-using testing_support::run_result;
-using testing_support::write_file;
 using updater_testing::directory_entries;
-using updater_testing::expect_all_forty;
-using updater_testing::forty_set_runs;
-using updater_testing::has_name;
-using updater_testing::held_lock;
-using updater_testing::list_of_text;
-using updater_testing::lock_name;
-using updater_testing::run_all;
 using updater_testing::run_bounded;
-using updater_testing::sandbox_home;
-
-using updater_testing::directory_entries;
 using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
@@ -262,7 +248,8 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
         ASSERT_NE(end, std::string::npos) << "unterminated last line";
         auto parsed = updater::parse_list_line(rest.substr(start, end - start));
         ASSERT_TRUE(parsed) << rest.substr(start, end - start);
-        EXPECT_EQ(parsed->path, updater::join_text("/new/", std::string_view(parsed->name).substr(3)));
+        EXPECT_EQ(parsed->path,
+                  updater::join_text("/new/", std::string_view(parsed->name).substr(3)));
         names.emplace_back(parsed->name);
         start = end + 1;
     }

@@ -94,9 +94,11 @@ TEST_F(NameLocalisation, ConversionToTheFilenameEncoding) {
     };
     for (const row& r : rows) {
         use_encoding(r.encoding);
-        EXPECT_EQ(updater::translate_default_path(run.name_converter, r.name), r.result) << r.encoding;
+        EXPECT_EQ(updater::translate_default_path(run.name_converter, r.name), r.result)
+            << r.encoding;
         // The converter is reused: a second name comes out the same.
-        EXPECT_EQ(updater::translate_default_path(run.name_converter, r.name), r.result) << r.encoding;
+        EXPECT_EQ(updater::translate_default_path(run.name_converter, r.name), r.result)
+            << r.encoding;
     }
 }
 

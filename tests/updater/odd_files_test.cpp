@@ -10,32 +10,22 @@
 #include "bounded_run.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
+#include "concurrent_runs.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
-#include "concurrent_runs.h"
 #include "sandbox_home.h"
 
 namespace {
 
 using testing_support::read_file;
-using testing_support::run_request;
-using testing_support::run_result;
 using testing_support::write_file;
 using updater_testing::directory_entries;
-using updater_testing::expect_all_forty;
-using updater_testing::forty_set_runs;
 using updater_testing::has_name;
-using updater_testing::held_lock;
 using updater_testing::list_of_text;
-using updater_testing::lock_name;
-using updater_testing::run_all;
 using updater_testing::run_bounded;
 using updater_testing::sandbox_home;
 
 namespace fs = std::filesystem;
-using updater_testing::directory_entries;
-using updater_testing::run_bounded;
-using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
 

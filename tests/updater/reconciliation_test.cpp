@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sandbox_home.h"
 #include "steps/reconciliation.h"
 #include "steps/run_state.h"
-#include "sandbox_home.h"
 #include "support/text_utilities.h"
 #include "unit_fixture.h"
 
@@ -299,8 +299,7 @@ TEST_F(Reconciliation, ManyNamesAlikeInTheirEndsAreEachMatchedToTheirOwnFirstEle
     std::string expected;
     for (std::size_t i = 0; i < names.size(); ++i) {
         defaults.append(names[i], updater::join_text("D", std::to_string(i)));
-        defaults.append(names[i],
-                                   updater::join_text("Again", std::to_string(i)));
+        defaults.append(names[i], updater::join_text("Again", std::to_string(i)));
     }
     // In reverse order, each name twice: the first copy's directory is gone for every
     // third name, the second copy's always.

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "steps/configuration_search.h"
-#include "support/home_relative_path.h"
 #include "steps/run_state.h"
+#include "support/home_relative_path.h"
 #include "support/text_utilities.h"
 #include "unit_fixture.h"
 
@@ -70,11 +70,14 @@ TEST_F(ConfigurationSearch, AbsoluteFormPutsRelativePathsBelowTheHome) {
 }
 
 TEST_F(ConfigurationSearch, ConfigHomeFileFallsBackToDotConfigWhenTheVariableIsEmpty) {
-    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"), config_home + "/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"),
+              config_home + "/homeplaces.dirs");
     setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"), home + "/.config/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"),
+              home + "/.config/homeplaces.dirs");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"), home + "/.config/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"),
+              home + "/.config/homeplaces.dirs");
 }
 
 TEST_F(ConfigurationSearch, ConfigSearchListsRegularFilesPerUserFirstThenSystemInOrder) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "formats/list_reader.h"
-#include "steps/list_target.h"
 #include "formats/list_writer.h"
+#include "steps/list_target.h"
 
 namespace updater_testing {
 

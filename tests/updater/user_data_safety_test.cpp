@@ -17,23 +17,21 @@
 #include "bounded_run.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
+#include "concurrent_runs.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
-#include "concurrent_runs.h"
 #include "sandbox_home.h"
 
 namespace {
 
 using testing_support::read_file;
 using testing_support::run_request;
-using testing_support::run_result;
 using testing_support::write_file;
 using updater_testing::directory_entries;
 using updater_testing::run_bounded;
 using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
-using updater_testing::lock_name;
 
 TEST(LeftoverCleanup, RemovesOnlyTheTemporariesOfRunsAndNothingOfTheUser) {
     for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
@@ -88,14 +86,6 @@ TEST(LeftoverCleanup, RemovesOnlyTheTemporariesOfRunsAndNothingOfTheUser) {
         }
     }
 }
-
-
-
-
-
-
-
-
 
 TEST(DummyOutput, TargetThatIsNoRegularFileIsWrittenIntoNotReplaced) {
     sandbox_home sandbox;
@@ -184,10 +174,6 @@ TEST(DummyOutput, OwnDescriptorIsWrittenAsItIsOpenNeverTruncated) {
     }
 }
 
-
-
-
-
 TEST(RefusedMemory, EndsTheRunWithItsMessageAndKeepsTheList) {
     if (testing_support::sanitized_build)
         GTEST_SKIP() << "the sanitizers need far more address space than the cap";
@@ -213,8 +199,16 @@ TEST(RefusedMemory, EndsTheRunWithItsMessageAndKeepsTheList) {
          updater_testing::dir_query_program,
          {"AFTER"},
          {}},
-        {"many lines", many_lines, updater_testing::updater_program, {"--set", "DESKTOP", "/d"}, {}},
-        {"one long line, at login", long_line, updater_testing::updater_program, {}, "MUSIC=Music\n"},
+        {"many lines",
+         many_lines,
+         updater_testing::updater_program,
+         {"--set", "DESKTOP", "/d"},
+         {}},
+        {"one long line, at login",
+         long_line,
+         updater_testing::updater_program,
+         {},
+         "MUSIC=Music\n"},
     };
     for (const memory_case& c : cases) {
         SCOPED_TRACE(c.what);

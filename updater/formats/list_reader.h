@@ -72,8 +72,8 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
                 char* path_end = gather_path_pieces(
                     line.start + (parsed.path.data() + parsed.path.size() - line.start), at,
                     *closed);
-                entry.path = std::string_view(parsed.path.data(),
-                                              static_cast<std::size_t>(path_end - parsed.path.data()));
+                entry.path = std::string_view(
+                    parsed.path.data(), static_cast<std::size_t>(path_end - parsed.path.data()));
                 at = *closed;
                 if (kept_as_it_stood) {
                     line_as_written(entry.name, entry.path, written);

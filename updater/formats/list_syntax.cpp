@@ -57,11 +57,11 @@ bool is_shell_special(char c) {
 
 // What one pass over a value found.
 struct unescaped_value {
-    char* end = nullptr;             // of the unescaped copy
-    const char* stopped = nullptr;   // where the value ended in the input
-    bool closed = false;             // at an unescaped double quote
-    bool escapes_specials = true;    // every backslash escaped a shell special
-    std::size_t escapes = 0;         // backslashes that escaped something
+    char* end = nullptr;            // of the unescaped copy
+    const char* stopped = nullptr;  // where the value ended in the input
+    bool closed = false;            // at an unescaped double quote
+    bool escapes_specials = true;   // every backslash escaped a shell special
+    std::size_t escapes = 0;        // backslashes that escaped something
 };
 
 // Copies the value up to its first unescaped double quote to `out`, unescaped, a run at a
@@ -196,7 +196,7 @@ parsed_line parse_value_in_place(char* line, const value_start& found) {
     char* path = name + found.name.size() + 1;
     parsed_line parsed;
     char* path_end = nullptr;
-    const char* stopped = end;
+    const char* stopped = nullptr;
     if (quote != end && find_byte(value.data(), quote, '\\') == quote) {
         // Most lines: nothing escaped before the closing quote, nothing to unescape.
         parsed.closed = true;

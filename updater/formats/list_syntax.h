@@ -44,7 +44,8 @@ void write_escaped(const char* text, Sink&& sink) {
 // between shell specials, and each escaped special; `path` ends with a NUL. A `tail` kept from
 // the line read goes after the closing quote.
 template <typename Sink>
-void write_list_line(std::string_view name, const char* path, Sink&& sink, std::string_view tail = {}) {
+void write_list_line(std::string_view name, const char* path, Sink&& sink,
+                     std::string_view tail = {}) {
     sink("XDG_");
     sink(name);
     sink("_DIR=\"");

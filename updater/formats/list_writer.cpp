@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/list_replacement.h"
 #include "formats/list_syntax.h"
+#include "support/list_replacement.h"
 
 namespace updater {
 
@@ -36,7 +36,9 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     __fsetlocking(file, FSETLOCKING_BYCALLER);
     auto buffer = std::make_unique_for_overwrite<char[]>(output_buffer_size);
     std::setvbuf(file, buffer.get(), _IOFBF, output_buffer_size);
-    auto write_text = [file](std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); };
+    auto write_text = [file](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), file);
+    };
     write_text(list_file_header);
     const std::vector<kept_line>& kept = assignments.kept_lines();
     auto next_kept = kept.begin();

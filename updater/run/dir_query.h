@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace updater {
 
 // The absolute path the list gives `name`, else the home directory; reads, never writes.

@@ -9,19 +9,19 @@
 #include <cstring>
 #include <span>
 
+#include "formats/list_reader.h"
+#include "formats/list_syntax.h"
+#include "formats/list_writer.h"
 #include "run/command_line.h"
 #include "steps/configuration_search.h"
 #include "steps/defaults_file.h"
-#include "support/home_relative_path.h"
-#include "formats/list_reader.h"
-#include "formats/list_syntax.h"
 #include "steps/list_target.h"
-#include "formats/list_writer.h"
 #include "steps/locale_file.h"
-#include "support/memory_refusal.h"
 #include "steps/name_localisation.h"
 #include "steps/reconciliation.h"
 #include "steps/settings_file.h"
+#include "support/home_relative_path.h"
+#include "support/memory_refusal.h"
 #include "support/text_utilities.h"
 #include "support/version_text.h"
 

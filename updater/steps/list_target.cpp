@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/list_reader.h"
 #include "steps/configuration_search.h"
 #include "support/regular_file.h"
-#include "formats/list_reader.h"
 
 namespace updater {
 

@@ -6,9 +6,9 @@
 
 #include <optional>
 
+#include "steps/run_state.h"
 #include "support/list_lock.h"
 #include "support/resolved_target.h"
-#include "steps/run_state.h"
 
 namespace updater {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "support/list_lock.h"
 #include "steps/run_state.h"
+#include "support/list_lock.h"
 
 namespace updater {
 

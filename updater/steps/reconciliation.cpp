@@ -12,8 +12,8 @@
 #include <unordered_set>
 
 #include "steps/configuration_search.h"
-#include "support/home_relative_path.h"
 #include "steps/name_localisation.h"
+#include "support/home_relative_path.h"
 #include "support/text_utilities.h"
 
 namespace updater {
