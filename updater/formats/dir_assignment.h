@@ -4,7 +4,6 @@
 // list of them a run keeps.
 
 #include <cstddef>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -71,6 +70,8 @@ struct assignment_list {
     void hold(std::unique_ptr<char[]> text) { texts.push_back(std::move(text)); }
     // Appends the element laid out as "name\0path\0" in a text the list holds.
     void append_held(const char* laid_out) { elements.push_back(laid_out); }
+    // Room for `count` elements in all, so that a list read grows once.
+    void reserve(std::size_t count) { elements.reserve(count); }
 
     // Kept lines, in file order: each before the element of its index, or at the end when the
     // index is the size; elements appended later follow them. The text is copied, unless it
@@ -111,8 +112,7 @@ private:
     // "first\0second\0" in a text of the list's own.
     const char* copy_pair(std::string_view first, std::string_view second);
 
-    // A deque, so that a long list never moves its elements to grow.
-    std::deque<const char*> elements;
+    std::vector<const char*> elements;
     std::vector<kept_line> kept;
     std::vector<std::unique_ptr<char[]>> texts;
 };

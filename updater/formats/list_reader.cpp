@@ -106,38 +106,59 @@ void give_up_header(header_match& header, assignment_list& list) {
 }
 
 // The names a list has read, by the index of the element that holds each, in a table found by
-// the standard library's hash of the name: four bytes a name, so that a list of short lines
+// the standard library's hash of the name: four bytes a slot, so that a list of short lines
 // costs little more than its text, as no list comes near 2^32 lines.
 struct read_names {
     std::vector<std::uint32_t> slots;  // element index + 1, 0 for a free slot
     std::size_t used = 0;
+    // The slot of the name last looked for, which the next addition fills.
+    std::string_view looked_for;
+    std::uint32_t* slot = nullptr;
 };
 
-std::uint32_t& slot_of(read_names& names, const assignment_list& list, std::string_view name) {
+// Room for `count` names at a load of three quarters at most.
+void make_room(read_names& names, const assignment_list& list, std::size_t count) {
+    std::size_t size = 16;
+    while (3 * size < 4 * count)
+        size *= 2;
+    if (size <= names.slots.size())
+        return;
+    std::vector<std::uint32_t> old = std::exchange(names.slots, std::vector<std::uint32_t>(size));
+    std::size_t mask = size - 1;
+    for (std::uint32_t slot : old) {
+        if (slot == 0)
+            continue;
+        std::size_t i = std::hash<std::string_view>{}(list.name_at(slot - 1)) & mask;
+        while (names.slots[i] != 0)
+            i = (i + 1) & mask;
+        names.slots[i] = slot;
+    }
+    names.slot = nullptr;
+}
+
+// Whether the list has read the name; its slot is kept for add_name.
+bool has_name(read_names& names, const assignment_list& list, std::string_view name) {
+    if (names.slot != nullptr && names.looked_for.data() == name.data() &&
+        names.looked_for.size() == name.size())
+        return *names.slot != 0;
     std::size_t mask = names.slots.size() - 1;
     for (std::size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
         std::uint32_t& slot = names.slots[i];
-        if (slot == 0 || list.name_at(slot - 1) == name)
-            return slot;
+        if (slot == 0 || list.name_at(slot - 1) == name) {
+            names.looked_for = name;
+            names.slot = &slot;
+            return slot != 0;
+        }
     }
-}
-
-bool has_name(read_names& names, const assignment_list& list, std::string_view name) {
-    return !names.slots.empty() && slot_of(names, list, name) != 0;
 }
 
 // The name of `element`, which the table does not hold yet, goes in.
 void add_name(read_names& names, const assignment_list& list, std::size_t element) {
-    std::string_view name = list.name_at(element);
-    if (2 * (names.used + 1) > names.slots.size()) {
-        std::vector<std::uint32_t> old = std::exchange(names.slots, {});
-        names.slots.assign(std::max<std::size_t>(16, 2 * old.size()), 0);
-        for (std::uint32_t slot : old) {
-            if (slot != 0)
-                slot_of(names, list, list.name_at(slot - 1)) = slot;
-        }
-    }
-    slot_of(names, list, name) = static_cast<std::uint32_t>(element + 1);
+    if (4 * (names.used + 1) > 3 * names.slots.size())
+        make_room(names, list, 2 * (names.used + 1));
+    if (!has_name(names, list, list.name_at(element)))
+        *names.slot = static_cast<std::uint32_t>(element + 1);
+    names.slot = nullptr;
     ++names.used;
 }
 
@@ -147,8 +168,12 @@ void read_list_text(read_text text, assignment_list& list) {
     char* const begin = text.data.get();
     char* const end = begin + text.size;
     list.hold(std::move(text.data));
+    // Counted first, so that neither the list nor its names grow while it is read.
+    const auto lines = static_cast<std::size_t>(std::count(begin, end, '\n')) + 1;
+    list.reserve(list.size() + lines);
     header_match header;
     read_names names;
+    make_room(names, list, lines);
     auto keep = [&](std::string_view line) {
         if (holds_back(header, line))
             return;

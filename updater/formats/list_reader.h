@@ -63,7 +63,9 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
         if (kept_as_it_stood)
             original.assign(line.text);
         parsed_line parsed = parse_value_in_place(line.start, *found);
-        read_assignment entry{parsed.name, parsed.path, original, parsed.tail};
+        read_assignment entry{parsed.name, parsed.path, {}, parsed.tail};
+        if (kept_as_it_stood)
+            entry.line = original;
         // The pieces of a path whose closing quote never came, kept as lines of their own.
         char* const pieces_begin = at;
         char* pieces_end = at;
@@ -75,10 +77,6 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
                 entry.path = std::string_view(
                     parsed.path.data(), static_cast<std::size_t>(path_end - parsed.path.data()));
                 at = *closed;
-                if (kept_as_it_stood) {
-                    line_as_written(entry.name, entry.path, written);
-                    entry.line = written;
-                }
             } else {
                 while (pieces_end != end) {
                     text_line piece = line_at(pieces_end, end);
@@ -86,10 +84,10 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
                         break;
                     pieces_end = piece.next;
                 }
-                if (kept_as_it_stood) {
-                    line_as_written(entry.name, entry.path, written);
-                    entry.line = written;
-                }
+            }
+            if (kept_as_it_stood) {
+                line_as_written(entry.name, entry.path, written);
+                entry.line = written;
             }
         }
         if (!take(entry))
