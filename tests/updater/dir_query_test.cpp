@@ -282,7 +282,8 @@ TEST(DirQuery, LongListStreamsThroughAndReadsAsTheUpdaterReadsIt) {
                 break;
             case 2:
                 // Unclosed: its last line reads on its own.
-                lines += "XDG_" + name + "_DIR=\"$HOME/open\nXDG_U" + name + "_DIR=\"/u\"\n";
+                lines.append("XDG_").append(name).append("_DIR=\"$HOME/open\nXDG_U");
+                lines.append(name).append("_DIR=\"/u\"\n");
                 break;
             case 3:
                 if (i % 1000 == 3)
@@ -305,7 +306,7 @@ TEST(DirQuery, LongListStreamsThroughAndReadsAsTheUpdaterReadsIt) {
         if (path.empty())
             path = sandbox.home;
         else if (!path.starts_with('/'))
-            path = sandbox.home + "/" + path;
+            path.insert(0, 1, '/').insert(0, sandbox.home);
         expected.append(entry.name).append(1, '\0').append(path).append(1, '\0');
     }
     sandbox.program = updater_testing::dir_query_program;

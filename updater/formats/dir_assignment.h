@@ -59,6 +59,8 @@ struct assignment_list {
     assignment_view operator[](std::size_t index) const noexcept;
     // The name alone, without measuring the path.
     std::string_view name_at(std::size_t index) const noexcept { return elements[index]; }
+    // Where the element's "name\0path\0" lies.
+    const char* laid_out_at(std::size_t index) const noexcept { return elements[index]; }
 
     // Copies the texts into storage of the list's own.
     void append(std::string_view name, std::string_view path);

@@ -136,6 +136,11 @@ void make_room(read_names& names, const assignment_list& list, std::size_t count
     names.slot = nullptr;
 }
 
+// Whether the NUL-terminated `stored` is `name`, without measuring it first.
+bool same_name(const char* stored, std::string_view name) {
+    return std::strncmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0';
+}
+
 // Whether the list has read the name; its slot is kept for add_name.
 bool has_name(read_names& names, const assignment_list& list, std::string_view name) {
     if (names.slot != nullptr && names.looked_for.data() == name.data() &&
@@ -144,7 +149,7 @@ bool has_name(read_names& names, const assignment_list& list, std::string_view n
     std::size_t mask = names.slots.size() - 1;
     for (std::size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
         std::uint32_t& slot = names.slots[i];
-        if (slot == 0 || list.name_at(slot - 1) == name) {
+        if (slot == 0 || same_name(list.laid_out_at(slot - 1), name)) {
             names.looked_for = name;
             names.slot = &slot;
             return slot != 0;
