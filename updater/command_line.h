@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The command line: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]
+// The command line: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path],
+// or xdg-homeplaces-update --rename [--dummy-output <path>]
 
 #include <optional>
 #include <span>
@@ -17,12 +18,14 @@ enum class command_outcome {
     invalid_argument,   // `offending` is the argument
     invalid_set_name,   // `offending` is a --set name unfit for a shell variable
     relative_set_path,  // `offending` is the --set path
+    rename_conflict,    // `offending` is the option --rename cannot go with
 };
 
 struct command_line {
     command_outcome outcome = command_outcome::run;
     std::string offending;
     bool force_mode = false;
+    bool rename_mode = false;
     std::optional<std::string> dummy_target;
     std::optional<std::string> set_name;
     std::optional<std::string> set_path;

@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "configuration_search.h"
 #include "defaults_file.h"
+#include "folder_moves.h"
 #include "home_relative_path.h"
 #include "list_reader.h"
 #include "list_syntax.h"
@@ -21,6 +22,7 @@
 #include "memory_refusal.h"
 #include "name_localisation.h"
 #include "reconciliation.h"
+#include "rename_journal.h"
 #include "settings_file.h"
 #include "text_utilities.h"
 #include "version_text.h"
@@ -40,6 +42,13 @@ void start_up(const char* built_in_catalogue_dir) {
     textdomain(text_domain);
 }
 
+// A journal of renamed folders goes once the list and the locale file say what it said.
+void finish_rename_journal(run_state& run, const list_target& target,
+                           const rename_outcome& renames) {
+    if (renames.journal_pending && write_locale_file(run, target.lock))
+        remove_rename_journal(target);
+}
+
 int set_one_assignment(run_state& run) {
     std::string path = home_relative_path(home_directory(run), *run.set_path);
     // The reader keeps a hand-edited line from being swallowed into the path before it, so a
@@ -53,6 +62,7 @@ int set_one_assignment(run_state& run) {
     }
     list_target target = settle_list_target(run);
     read_list_of(run, target);
+    const rename_outcome renames = move_folders(run, target);
     if (std::optional<std::size_t> existing =
             find_assignment(run.current_assignments, *run.set_name)) {
         run.current_assignments.replace_path(*existing, path);
@@ -61,6 +71,7 @@ int set_one_assignment(run_state& run) {
     }
     if (!write_list_file(run, target))
         return 1;
+    finish_rename_journal(run, target, renames);
     // Shells unescape the list; a reader that takes the text between the quotes as it stands
     // does not, and would show another path than the one stored.
     if (std::strpbrk(path.c_str(), shell_specials) != nullptr)
@@ -79,7 +90,8 @@ int run_steps(run_state& run) {
         return 1;
     if (run.set_name)
         return set_one_assignment(run);
-    if (!run.settings_enabled)
+    // A --rename is asked for by a person, as a --set is.
+    if (!run.settings_enabled && !run.rename_mode)
         return 0;
     read_defaults_file(run);
     list_target target = settle_list_target(run);
@@ -88,14 +100,20 @@ int run_steps(run_state& run) {
     if (run.list_unreadable && !target.dummy)
         return write_list_file(run, target) ? 0 : 1;
     bool list_was_empty = run.current_assignments.empty();
-    reconcile_defaults(run);
-    if (!run.list_changed)
-        return 0;
-    if (!write_list_file(run, target))
+    const rename_outcome renames = move_folders(run, target);
+    reconcile_defaults(run, renames.previewed);
+    // The list is written after moves even when they changed no entry, so that the journal
+    // can go.
+    const bool list_written = run.list_changed || renames.journal_pending;
+    if (list_written && !write_list_file(run, target))
         return 1;
-    if ((list_was_empty || run.force_mode) && !run.dummy_target)
+    if (renames.journal_pending) {
+        finish_rename_journal(run, target, renames);
+    } else if (!run.dummy_target &&
+               (run.rename_mode || (list_written && (list_was_empty || run.force_mode)))) {
         write_locale_file(run, target.lock);
-    return 0;
+    }
+    return renames.status;
 }
 
 }  // namespace
@@ -130,6 +148,10 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
             std::printf("directory name must be letters, digits and '_' only (was %s)\n",
                         options.offending.c_str());
             std::exit(1);
+        case command_outcome::rename_conflict:
+            std::printf("--rename cannot be combined with %s\n%s\n", options.offending.c_str(),
+                        usage_line);
+            std::exit(1);
         case command_outcome::relative_set_path:
             std::printf("directory value must be absolute path (was %s)\n",
                         options.offending.c_str());
@@ -139,6 +161,7 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
     }
     run_state run;
     run.force_mode = options.force_mode;
+    run.rename_mode = options.rename_mode;
     run.dummy_target = std::move(options.dummy_target);
     run.set_name = std::move(options.set_name);
     run.set_path = std::move(options.set_path);

@@ -26,6 +26,7 @@ struct run_state {
 
     // Taken from the command line.
     bool force_mode = false;
+    bool rename_mode = false;  // move the folders named in another language first
     std::optional<std::string> set_name;
     std::optional<std::string> set_path;
 };

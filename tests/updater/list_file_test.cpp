@@ -185,7 +185,8 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
              not_in_form + "XDG_V_DIR\n",
          {}},
         // Any name is read, as every reader of the list reads it, also one a shell cannot set.
-        {"XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n", "XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
+        {"XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
+         "XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
          {{"A-B", "/x"}, {"-h", "/y"}}},
         // Lines that only resemble one stay as they are.
         {"XDG_MUSIC=\"/x\"\nXDG_X=1 # _DIR \nXDG_A_DIRS=/a\n",
