@@ -222,6 +222,20 @@ std::size_t depth(std::string_view path) {
     return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
 }
 
+// Whether a name made from the catalogue leads below the home, never out of it.
+bool stays_in_home(std::string_view path) {
+    if (path.starts_with('/'))
+        return false;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        std::string_view component = path.substr(start, end - start);
+        if (component == "." || component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // The defaults whose entries may name one of the updater's folders: the first of each name
 // with a relative path, parents before children.
 std::vector<std::size_t> defaults_to_look_at(const run_state& run) {
@@ -254,8 +268,8 @@ folder_plan plan_moves(run_state& run, bool report) {
         const std::string fresh = translate_default_path(run, entry.path);
         const assignment_view current =
             run.current_assignments[*find_assignment(run.current_assignments, entry.name)];
-        fresh_paths.push_back(fresh.starts_with('/') ? std::string()
-                                                     : normal_form(absolute_form(home, fresh)));
+        fresh_paths.push_back(stays_in_home(fresh) ? normal_form(absolute_form(home, fresh))
+                                                   : std::string());
         entry_paths.push_back(normal_form(absolute_form(home, current.path)));
         default_paths.push_back(entry.path);
         any_differs = any_differs || fresh_paths.back() != entry_paths.back();

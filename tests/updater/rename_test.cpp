@@ -20,7 +20,8 @@
 namespace {
 
 using testing_support::case_name;
-using testing_support::PrintTo;
+// Shows a case by its name in the tests' listing.
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
