@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// --rename killed before each system call that changes something: the next plain login and
-// the next --rename lose no file and leave every entry naming its moved folder.
+// --rename killed before each system call that changes something: the next plain login (or
+// --set) and the next --rename lose no file and leave every entry naming its moved folder.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -145,7 +145,10 @@ TEST(RenameKills, KilledAtEveryCallTheNextRunsFinishTheMoves) {
             sandbox.expect_every_file_once(false);
             journals_left += testing_support::exists(sandbox.config("homeplaces.renames")) ? 1 : 0;
 
-            auto login = sandbox.run({});
+            // The next run, a login or a --set that changes no entry, finishes what was begun.
+            auto login = when % 2 == 1
+                             ? sandbox.run({})
+                             : sandbox.run({"--set", "DOWNLOAD", sandbox.home + "/Elsewhere"});
             EXPECT_EQ(login.exit_status, 0) << login.err;
             sandbox.expect_every_file_once(false);
             sandbox.expect_entries_name_folders();
