@@ -157,7 +157,9 @@ TEST(RenameKills, KilledAtEveryCallTheNextRunsFinishTheMoves) {
             EXPECT_EQ(again.exit_status, 0) << again.err;
             sandbox.expect_every_file_once(true);
             EXPECT_EQ(testing_support::read_file(sandbox.list_path()), moved_list);
-            EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.renames")));
+            // No journal, nor a temporary one, is left.
+            EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")),
+                      (std::vector<std::string>{"homeplaces.dirs", "homeplaces.locale"}));
             EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "de_DE");
             if (HasFailure())
                 return;
