@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "common/locales.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 #include "system_call_trace.h"
 

@@ -13,8 +13,8 @@
 #include "common/named_cases.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
