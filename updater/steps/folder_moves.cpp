@@ -177,7 +177,7 @@ move_result carry_out(const folder_move& move, std::string& reason, const std::s
 
 // Every entry that lies in the moved folder, whoever's name it is, follows it there.
 void follow_move(run_state& run, const folder_move& move) {
-    const std::string home(run.home);
+    const std::string& home = run.home;
     assignment_list& list = run.current_assignments;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const assignment_view entry = list[i];
@@ -199,7 +199,7 @@ void report_renamed(const run_state& run, const folder_move& move) {
 
 // Renames the folder and has the entries follow it; what stays is said, and fails the run.
 void make_move(run_state& run, const folder_move& move, rename_outcome& outcome) {
-    const std::string home(run.home);
+    const std::string& home = run.home;
     std::string reason;
     switch (carry_out(move, reason, shown(home, move.new_path))) {
         case move_result::moved:
@@ -258,7 +258,7 @@ std::vector<std::size_t> defaults_to_look_at(const run_state& run) {
 // Which folders move where; with `report`, what stays and what is left over is said.
 folder_plan plan_moves(run_state& run, bool report) {
     folder_plan plan;
-    const std::string home(run.home);
+    const std::string& home = run.home;
     const std::vector<std::size_t> order = defaults_to_look_at(run);
     std::vector<std::string> fresh_paths, entry_paths;
     std::vector<std::string_view> default_paths;
@@ -331,7 +331,7 @@ void finish_journal(run_state& run, const std::vector<folder_move>& moves,
 }
 
 void rename_folders(run_state& run, const list_target& target, rename_outcome& outcome) {
-    const std::string home(run.home);
+    const std::string& home = run.home;
     folder_plan plan = plan_moves(run, true);
     if (plan.stayed > 0)
         outcome.status = 1;
