@@ -42,7 +42,12 @@ complete_words() {
 }
 lines() { printf '%s\n' "$@"; }
 
-complete_words xdg-homeplaces-update "$(lines --dummy-output --force --help --set --version)" ''
+complete_words xdg-homeplaces-update "$(lines --dummy-output --force --help --rename --set --version)" ''
+complete_words xdg-homeplaces-update "$(lines --rename)" --r
+# --rename goes with neither --force nor --set.
+complete_words xdg-homeplaces-update "$(lines --dummy-output --help --version)" --rename ''
+complete_words xdg-homeplaces-update "$(lines --dummy-output --force --help --set --version)" --force ''
+complete_words xdg-homeplaces-update "$(lines --dummy-output --force --help --set --version)" --set MUSIC /m ''
 complete_words xdg-homeplaces-update "$(lines --set)" --force --s
 # After --set: the names of the list and of the defaults, each once.
 complete_words xdg-homeplaces-update "$(lines DESKTOP DOWNLOAD MUSIC My_Own)" --set ''

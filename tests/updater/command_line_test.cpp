@@ -16,7 +16,8 @@ using updater_testing::run_bounded;
 using updater_testing::sandbox_home;
 
 const std::string usage =
-    "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]\n";
+    "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]\n"
+    "       xdg-homeplaces-update --rename [--dummy-output <path>]\n";
 const std::string version = "xdg-homeplaces-update (brindle) " PROJECT_VERSION
                             "\nCopyright (C) 2026 the brindle developers\n"
                             "License: MIT <https://opensource.org/licenses/MIT>\n";

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string_view>
 #include <thread>
 
@@ -25,11 +24,14 @@
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
 #include "sandbox_home.h"
+#include "system_call_trace.h"
 
 namespace {
 
 using updater_testing::directory_entries;
+using updater_testing::read_trace;
 using updater_testing::sandbox_home;
+using updater_testing::traced_call;
 
 const std::string header(updater::list_file_header);
 
@@ -198,28 +200,6 @@ TEST(CrashSafety, NextRunRemovesWhatAKilledRunLeftAndNothingElse) {
                                         "homeplaces.dirsAb12Cz"}));
 }
 
-struct traced_call {
-    std::string name;
-    std::string arguments;
-    long result;
-};
-
-// The system calls that strace wrote to `path`, in order.
-std::vector<traced_call> read_trace(const std::string& path) {
-    static const std::regex call(R"(^(?:\d+ +)?(\w+)\((.*)\) += (-?\d+))");
-    std::vector<traced_call> calls;
-    std::string text = testing_support::read_file(path).value_or("");
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        std::smatch match;
-        std::string line = text.substr(start, end - start);
-        if (std::regex_search(line, match, call))
-            calls.push_back({match[1], match[2], std::stol(match[3])});
-        start = end + 1;
-    }
-    return calls;
-}
-
 std::string in_quotes(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -254,12 +234,7 @@ TEST(CrashSafety, NewListAndItsNameReachTheDiskBeforeTheRunEnds) {
                              "--set",
                              "DESKTOP",
                              "/d"};
-        request.environment = sandbox.environment();
-        for (std::string& variable : request.environment) {
-            // LeakSanitizer cannot work under ptrace.
-            if (variable.starts_with("ASAN_OPTIONS="))
-                variable += ":detect_leaks=0";
-        }
+        request.environment = sandbox.traced_environment();
         auto result = testing_support::run(request);
         if (result.exit_status != 0 && result.err.find("ptrace") != std::string::npos)
             GTEST_SKIP() << "strace cannot trace here: " << result.err;

@@ -66,6 +66,15 @@ std::vector<std::string> sandbox_home::environment() const {
     return env;
 }
 
+std::vector<std::string> sandbox_home::traced_environment() const {
+    std::vector<std::string> env = environment();
+    for (std::string& variable : env) {
+        if (variable.starts_with("ASAN_OPTIONS="))
+            variable += ":detect_leaks=0";
+    }
+    return env;
+}
+
 testing_support::run_result sandbox_home::run_request(testing_support::run_request request) const {
     if (request.program.empty())
         request.program = program;

@@ -44,6 +44,8 @@ struct sandbox_home {
     void write_list(const std::string& lines) const;  // header added
 
     std::vector<std::string> environment() const;
+    // The same for a run under strace, whose ptrace LeakSanitizer cannot share.
+    std::vector<std::string> traced_environment() const;
     testing_support::run_result run(const std::vector<std::string>& arguments) const;
     // The same, as the unprivileged user, for whom permission bits count; only root can
     // switch to it, so its tests begin with SKIP_UNLESS_ROOT.

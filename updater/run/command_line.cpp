@@ -8,7 +8,8 @@
 namespace updater {
 
 const char* const usage_line =
-    "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]";
+    "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]\n"
+    "       xdg-homeplaces-update --rename [--dummy-output <path>]";
 
 command_line parse_command_line(std::span<char* const> arguments) {
     command_line result;
@@ -26,6 +27,8 @@ command_line parse_command_line(std::span<char* const> arguments) {
         }
         if (argument == "--force") {
             options.force_mode = true;
+        } else if (argument == "--rename") {
+            options.rename_mode = true;
         } else if (argument == "--dummy-output" && left >= 1) {
             options.dummy_target = arguments[++i];
         } else if (argument == "--set" && left >= 2) {
@@ -47,6 +50,11 @@ command_line parse_command_line(std::span<char* const> arguments) {
             result.offending = argument;
             return result;
         }
+    }
+    // Moving the folders and pointing the entries elsewhere exclude each other.
+    if (options.rename_mode && (options.set_name || options.force_mode)) {
+        result.outcome = command_outcome::rename_conflict;
+        result.offending = options.set_name ? "--set" : "--force";
     }
     return result;
 }

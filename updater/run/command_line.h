@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The command line: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]
+// The command line: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path],
+// or xdg-homeplaces-update --rename [--dummy-output <path>]
 
 #include <optional>
 #include <span>
@@ -19,6 +20,7 @@ enum class command_outcome {
     invalid_argument,   // `offending` is the argument
     invalid_set_name,   // `offending` is a --set name unfit for a shell variable
     relative_set_path,  // `offending` is the --set path
+    rename_conflict,    // `offending` is the option --rename cannot go with
 };
 
 struct command_line {

@@ -15,10 +15,12 @@
 #include "run/command_line.h"
 #include "steps/configuration_search.h"
 #include "steps/defaults_file.h"
+#include "steps/folder_moves.h"
 #include "steps/list_target.h"
 #include "steps/locale_file.h"
 #include "steps/name_localisation.h"
 #include "steps/reconciliation.h"
+#include "steps/rename_journal.h"
 #include "steps/settings_file.h"
 #include "support/home_relative_path.h"
 #include "support/memory_refusal.h"
@@ -40,6 +42,13 @@ void start_up(const char* built_in_catalogue_dir) {
     textdomain(text_domain);
 }
 
+// A journal of renamed folders goes once the list and the locale file say what it said.
+void finish_rename_journal(run_state& run, const list_target& target,
+                           const rename_outcome& renames) {
+    if (renames.journal_pending && write_locale_file(run, target.lock))
+        remove_rename_journal(target);
+}
+
 int set_one_assignment(run_state& run) {
     const run_options& options = run.options;
     std::string path = home_relative_path(run.home, *options.set_path);
@@ -54,6 +63,7 @@ int set_one_assignment(run_state& run) {
     }
     list_target target = settle_list_target(run);
     read_list_of(run, target);
+    const rename_outcome renames = move_folders(run, target);
     if (std::optional<std::size_t> existing =
             find_assignment(run.current_assignments, *options.set_name)) {
         run.current_assignments.replace_path(*existing, path);
@@ -62,6 +72,7 @@ int set_one_assignment(run_state& run) {
     }
     if (!write_list_file(run.current_assignments, target.written(), target.lock))
         return 1;
+    finish_rename_journal(run, target, renames);
     // Shells unescape the list; a reader that takes the text between the quotes as it stands
     // does not, and would show another path than the one stored.
     if (std::strpbrk(path.c_str(), shell_specials) != nullptr)
@@ -78,20 +89,28 @@ int run_steps(run_state& run) {
         return 1;
     if (run.options.set_name)
         return set_one_assignment(run);
-    if (!run.settings_enabled)
+    // A --rename is asked for by a person, as a --set is.
+    if (!run.settings_enabled && !run.options.rename_mode)
         return 0;
     read_defaults_file(run);
     list_target target = settle_list_target(run);
     read_list_of(run, target);
     bool list_was_empty = run.current_assignments.empty();
-    reconcile_defaults(run);
-    if (!run.list_changed)
-        return 0;
-    if (!write_list_file(run.current_assignments, target.written(), target.lock))
+    const rename_outcome renames = move_folders(run, target);
+    reconcile_defaults(run, renames.previewed);
+    // The list is written after moves even when they changed no entry, so that the journal
+    // can go.
+    const bool list_written = run.list_changed || renames.journal_pending;
+    if (list_written && !write_list_file(run.current_assignments, target.written(), target.lock))
         return 1;
-    if ((list_was_empty || run.options.force_mode) && !run.options.dummy_target)
+    const run_options& options = run.options;
+    if (renames.journal_pending) {
+        finish_rename_journal(run, target, renames);
+    } else if (!options.dummy_target &&
+               (options.rename_mode || (list_written && (list_was_empty || options.force_mode)))) {
         write_locale_file(run, target.lock);
-    return 0;
+    }
+    return renames.status;
 }
 
 }  // namespace
@@ -125,6 +144,10 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
         case command_outcome::invalid_set_name:
             std::printf("directory name must be letters, digits and '_' only (was %s)\n",
                         command.offending.c_str());
+            std::exit(1);
+        case command_outcome::rename_conflict:
+            std::printf("--rename cannot be combined with %s\n%s\n", command.offending.c_str(),
+                        usage_line);
             std::exit(1);
         case command_outcome::relative_set_path:
             std::printf("directory value must be absolute path (was %s)\n",

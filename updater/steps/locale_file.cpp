@@ -22,7 +22,7 @@ std::string_view locale_file_text(std::string_view locale_name) {
     return locale_name.substr(0, locale_name.find('.'));
 }
 
-void write_locale_file(const run_state& run, const list_lock& lock) {
+bool write_locale_file(const run_state& run, const list_lock& lock) {
     const char* name = std::setlocale(LC_MESSAGES, nullptr);
     const std::string_view text = locale_file_text(name != nullptr ? name : "");
     resolved_target target = resolve_target(config_home_file(run.home, "homeplaces.locale"),
@@ -32,6 +32,7 @@ void write_locale_file(const run_state& run, const list_lock& lock) {
     });
     if (!saved)
         std::fputs("Can't save homeplaces.locale\n", stderr);
+    return saved;
 }
 
 }  // namespace updater

@@ -13,7 +13,7 @@ namespace updater {
 std::string_view locale_file_text(std::string_view locale_name);
 
 // Replaces the file as the list is replaced, under the list's `lock`; a failure is reported
-// and changes nothing else.
-void write_locale_file(const run_state& run, const list_lock& lock);
+// and changes nothing else. True when it was written.
+bool write_locale_file(const run_state& run, const list_lock& lock);
 
 }  // namespace updater

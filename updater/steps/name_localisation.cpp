@@ -13,8 +13,6 @@
 
 namespace updater {
 
-namespace {
-
 std::string translate_components(std::string_view path) {
     std::string result;
     std::string component;
@@ -41,6 +39,8 @@ std::string translate_components(std::string_view path) {
     }
     return result;
 }
+
+namespace {
 
 // One whole conversion into `output`: the text, then the return to the initial state.
 bool convert_into(iconv_t converter, std::string_view text, std::vector<char>& output,
@@ -86,13 +86,16 @@ bool open_name_converter(run_state& run) {
     return true;
 }
 
+std::string in_filename_encoding(const std::optional<iconv_t>& converter, std::string name) {
+    if (!converter)
+        return name;
+    // A name the target encoding cannot hold is used in UTF-8.
+    return convert_name(*converter, name).value_or(std::move(name));
+}
+
 std::string translate_default_path(const std::optional<iconv_t>& converter,
                                    std::string_view default_path) {
-    std::string translated = translate_components(default_path);
-    if (!converter)
-        return translated;
-    // A name the target encoding cannot hold is used in UTF-8.
-    return convert_name(*converter, translated).value_or(std::move(translated));
+    return in_filename_encoding(converter, translate_components(default_path));
 }
 
 }  // namespace updater

@@ -15,6 +15,12 @@ namespace updater {
 // Opens the converter from UTF-8 to encoding_name; false, reported, when it cannot.
 bool open_name_converter(run_state& run);
 
+// Each component translated through the catalogue, in UTF-8; runs of '/' become one.
+std::string translate_components(std::string_view path);
+
+// A UTF-8 name in the filename encoding, or unchanged when that cannot hold it.
+std::string in_filename_encoding(const std::optional<iconv_t>& converter, std::string name);
+
 // Each component translated through the catalogue, then converted to the filename encoding.
 // `converter` is the run's name_converter.
 std::string translate_default_path(const std::optional<iconv_t>& converter,

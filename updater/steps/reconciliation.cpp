@@ -13,6 +13,7 @@
 
 #include "steps/configuration_search.h"
 #include "steps/name_localisation.h"
+#include "support/folder_move.h"
 #include "support/home_relative_path.h"
 #include "support/text_utilities.h"
 
@@ -54,20 +55,10 @@ struct pass_state {
     // A run that only shows what it would write counts what the real run would create as
     // made: each level of each path, in the form normal_form gives.
     std::unordered_set<std::string> planned;
+    // The folders a preview of --rename would move: what lies at their new names is still at
+    // the old ones.
+    std::span<const folder_move> previewed_moves;
 };
-
-// The path without repeated or final '/', as directories made and looked for are compared.
-std::string normal_form(std::string_view path) {
-    std::string normal;
-    normal.reserve(path.size());
-    for (char c : path) {
-        if (c != '/' || normal.empty() || normal.back() != '/')
-            normal.push_back(c);
-    }
-    if (normal.size() > 1 && normal.back() == '/')
-        normal.pop_back();
-    return normal;
-}
 
 void plan_directory_path(pass_state& pass, std::string_view path) {
     std::string normal = normal_form(path);
@@ -79,8 +70,14 @@ void plan_directory_path(pass_state& pass, std::string_view path) {
 
 bool is_or_becomes_directory(const run_state& run, const pass_state& pass,
                              const std::string& path) {
-    return is_directory(path) ||
-           (run.options.dummy_target && pass.planned.contains(normal_form(path)));
+    if (is_directory(path))
+        return true;
+    if (!run.options.dummy_target)
+        return false;
+    std::string normal = normal_form(path);
+    return pass.planned.contains(normal) ||
+           (!pass.previewed_moves.empty() &&
+            is_directory(path_before_moves(pass.previewed_moves, normal)));
 }
 
 // Creates the directory, or counts it as made when the run only shows what it would write;
@@ -213,10 +210,11 @@ void reconcile_one(run_state& run, pass_state& pass, assignment_view default_ent
 
 }  // namespace
 
-void reconcile_defaults(run_state& run) {
+void reconcile_defaults(run_state& run, std::span<const folder_move> previewed_moves) {
     first_element_of_name first =
         find_first_elements(run.default_assignments, run.current_assignments);
     pass_state pass;
+    pass.previewed_moves = previewed_moves;
     for (assignment_view default_entry : run.default_assignments)
         reconcile_one(run, pass, default_entry, first.find(default_entry.name)->second);
 }

@@ -15,6 +15,7 @@ namespace updater {
 // What the command line asks of a run.
 struct run_options {
     bool force_mode = false;
+    bool rename_mode = false;  // move the folders named in another language first
     std::optional<std::string> dummy_target;
     std::optional<std::string> set_name;
     std::optional<std::string> set_path;

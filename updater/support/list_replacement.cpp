@@ -112,6 +112,8 @@ void keep_permissions(int descriptor, const struct stat& old_file) {
     fchmod(descriptor, mode);
 }
 
+}  // namespace
+
 // So that a power cut cannot undo the rename. A directory its owner may only enter and
 // write, such as a 0300 ~/.config, cannot be opened for this: the rename stands all the same.
 void sync_directory(int directory) {
@@ -121,8 +123,6 @@ void sync_directory(int directory) {
     fsync(opened);
     close(opened);
 }
-
-}  // namespace
 
 bool replace_file(const resolved_target& target, mode_t fresh_mode, const list_lock& lock,
                   const content_writer& write) {

@@ -24,4 +24,7 @@ using content_writer = std::function<bool(std::FILE*)>;
 bool replace_file(const resolved_target& target, mode_t fresh_mode, const list_lock& lock,
                   const content_writer& write);
 
+// Makes a rename or removal in the directory last, where the directory can be opened.
+void sync_directory(int directory);
+
 }  // namespace updater
