@@ -194,11 +194,6 @@ TEST(RefusedMemory, EndsTheRunWithItsMessageAndKeepsTheList) {
          updater_testing::updater_program,
          {"--set", "DESKTOP", "/d"},
          {}},
-        {"one long line, queried",
-         long_line + "XDG_AFTER_DIR=\"/after\"\n",
-         updater_testing::dir_query_program,
-         {"AFTER"},
-         {}},
         {"many lines",
          many_lines,
          updater_testing::updater_program,
@@ -232,6 +227,22 @@ TEST(RefusedMemory, EndsTheRunWithItsMessageAndKeepsTheList) {
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(read_file(sandbox.list_path()) == before);
     }
+
+    // The query holds no more than a block of the list: a line of another name, longer than
+    // all the memory it may have, streams by.
+    sandbox_home sandbox;
+    sandbox.write_list(long_line + "XDG_AFTER_DIR=\"/after\"\n");
+    run_request request;
+    request.program = updater_testing::dir_query_program;
+    request.arguments = {"AFTER"};
+    request.in_child = [] {
+        alarm(20);
+        rlimit limit{rlim_t{24} << 20, rlim_t{24} << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    auto result = sandbox.run_request(request);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "/after\n");
 }
 
 }  // namespace

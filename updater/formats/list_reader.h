@@ -117,17 +117,34 @@ bool stream_list_entries(int descriptor, Wanted&& wanted, Take&& take) {
     auto ignore = [](std::string_view) {};
     auto never = [](std::string_view) { return false; };
     std::size_t consumed = 0;
+    // Within a line longer than the block that is not wanted: it streams by unread.
+    bool passing_over = false;
     for (;;) {
         if (!read_more(reader, consumed))
             return false;
-        char* begin = reader.text.data.get();
+        char* const block = reader.text.data.get();
+        char* begin = block;
         char* end = begin + reader.text.size;
-        std::optional<char*> whole = reader.at_end ? end : end_of_whole_entries(begin, end);
         consumed = 0;
+        if (passing_over) {
+            auto* newline =
+                static_cast<char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+            passing_over = newline == nullptr;
+            begin = passing_over ? end : newline + 1;
+            consumed = static_cast<std::size_t>(begin - block);
+        }
+        std::optional<char*> whole = reader.at_end ? end : end_of_whole_entries(begin, end);
         if (whole) {
             if (!scan_list_text(begin, *whole, wanted, take, ignore, never))
                 return true;
-            consumed = static_cast<std::size_t>(*whole - begin);
+            consumed = static_cast<std::size_t>(*whole - block);
+        } else if (begin != end && !wanted(line_at(begin, end).text)) {
+            // No line after the first has a key, and none of them can be wanted: only the
+            // last, unfinished one is kept for the next block.
+            auto* newline =
+                static_cast<char*>(memrchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+            passing_over = newline == nullptr;
+            consumed = static_cast<std::size_t>((passing_over ? end : newline + 1) - block);
         }
         if (reader.at_end)
             return true;
