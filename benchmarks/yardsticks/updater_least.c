@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 /* The least a correct run of xdg-homeplaces-update must do, and, built with DIR_QUERY, the least
  * of xdg-homeplaces-dir NAME: the same lookups and status queries as the programs, the same
- * grammar of the settings, defaults and list files, but every file read with open and read into
- * a fixed buffer, no stdio and no heap. The list is read whole into one static arena and its
- * entries are unescaped and packed in place; the defaults are found by one hash lookup an entry.
- * The query streams the list through a fixed buffer and stops at the first entry of its name.
+ * grammar of the settings, defaults and list files, the same walk of the list's path and the same
+ * lock (path_walk.h), but every file read with read into a fixed buffer, no stdio and no heap.
+ * The list is read whole into one static arena and its entries are unescaped and packed in place;
+ * the defaults are found by one hash lookup an entry. The query streams the list through a fixed
+ * buffer and stops at the first entry of its name.
  * A run it does not cover (a filename encoding, a line longer than its buffer) ends with status
  * 3, which fails the bench. */
 #define _GNU_SOURCE
@@ -18,7 +19,6 @@
 #include <locale.h>
 #include <pwd.h>
 #include <stdint.h>
-#include <stdio.h> /* rename alone, no stream */
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -55,6 +55,8 @@ static void write_text(int descriptor, const char* text) {
     write_all(descriptor, text, strlen(text));
 }
 
+#include "path_walk.h"
+
 static int is_blank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -79,9 +81,12 @@ static void config_home_file(const char* file_name, char* path) {
     append_text(path, at, file_name);
 }
 
-/* A regular file opened for reading, its size in `size`; -1 when there is none. */
-static int open_regular(const char* path, off_t* size) {
-    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+/* A regular file opened for reading, its size in `size`; -1 when there is none. Relative to
+ * `directory`, the name is never followed when it is a link. */
+static int open_regular_at(int directory, const char* name, off_t* size) {
+    int no_follow = directory == AT_FDCWD ? 0 : O_NOFOLLOW;
+    int descriptor =
+        openat(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | no_follow);
     if (descriptor < 0)
         return -1;
     struct stat status;
@@ -357,7 +362,7 @@ static int read_settings(void) {
     int enabled = 1;
     for (size_t i = config_search("homeplaces.conf", found, 8); i-- > 0;) {
         off_t size;
-        int descriptor = open_regular(found[i], &size);
+        int descriptor = open_regular_at(AT_FDCWD, found[i], &size);
         if (descriptor < 0)
             continue;
         size_t length = read_whole(descriptor, text, sizeof text);
@@ -391,7 +396,7 @@ static void read_defaults(void) {
         _exit(1);
     }
     off_t size;
-    int descriptor = open_regular(found[0], &size);
+    int descriptor = open_regular_at(AT_FDCWD, found[0], &size);
     if (descriptor < 0) {
         write_text(2, "Can't open ");
         write_text(2, found[0]);
@@ -419,27 +424,6 @@ static void read_defaults(void) {
     }
 }
 
-/* The lock file beside the list, .homeplaces.dirs.lock; the list's links are looked at once. */
-static void lock_list(const char* list_file) {
-    const char* slash = strrchr(list_file, '/');
-    if (slash == NULL)
-        return;
-    size_t directory_length = (size_t)(slash - list_file) + 1;
-    char lock_file[PATH_ROOM];
-    if (directory_length + strlen(slash + 1) + 7 >= PATH_ROOM)
-        return;
-    memcpy(lock_file, list_file, directory_length);
-    lock_file[directory_length] = '.';
-    strcpy(lock_file + directory_length + 1, slash + 1);
-    strcat(lock_file, ".lock");
-    struct stat status;
-    lstat(list_file, &status);
-    int descriptor = open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor >= 0)
-        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EINTR)
-            ;
-}
-
 static void pack_entry(const char* name, size_t name_length, const char* value, const char* quote,
                        const char* text, const char* next, const char* last) {
     char* out = arena + packed_end;
@@ -462,9 +446,9 @@ static void pack_entry(const char* name, size_t name_length, const char* value, 
     ++entry_count;
 }
 
-static void read_list(const char* list_file) {
+static void read_list(const struct walked_path* list) {
     off_t size;
-    int descriptor = open_regular(list_file, &size);
+    int descriptor = list->exists ? open_regular_at(list->directory, list->name, &size) : -1;
     if (descriptor < 0)
         return;
     if (size >= (off_t)sizeof arena)
@@ -562,10 +546,9 @@ struct appended {
 static struct appended appended[256];
 static size_t appended_count;
 
-static int write_list(const char* list_file) {
-    char temporary[PATH_ROOM];
-    append_text(temporary, append_text(temporary, 0, list_file), "XXXXXX");
-    int descriptor = mkstemp(temporary);
+static int write_list(const struct walked_path* list) {
+    char temporary[NAME_MAX + 1];
+    int descriptor = create_temporary(list, 0600, temporary);
     if (descriptor < 0) {
         write_text(2, "Can't save homeplaces.dirs\n");
         return 0;
@@ -584,8 +567,7 @@ static int write_list(const char* list_file) {
     write_all(descriptor, output, output_used);
     int written = fsync(descriptor) == 0;
     written = close(descriptor) == 0 && written;
-    if (!written || rename(temporary, list_file) != 0) {
-        unlink(temporary);
+    if (!finish_replacement(list, temporary, written)) {
         write_text(2, "Can't save homeplaces.dirs\n");
         return 0;
     }
@@ -644,14 +626,17 @@ static void full_path(const char* path, char* into) {
 static void write_locale_file(void) {
     char path[PATH_ROOM];
     config_home_file("homeplaces.locale", path);
-    int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        write_text(2, "Can't save homeplaces.locale\n");
-        return;
-    }
+    struct walked_path target;
+    char temporary[NAME_MAX + 1];
+    int descriptor = walk_path(path, 0, &target) && replaceable(&target)
+                         ? create_temporary(&target, 0666, temporary)
+                         : -1;
     const char* locale = setlocale(LC_MESSAGES, NULL);
-    write_all(descriptor, locale, strcspn(locale, "."));
-    close(descriptor);
+    size_t length = strcspn(locale, ".");
+    int written = descriptor >= 0 && write(descriptor, locale, length) == (ssize_t)length &&
+                  fsync(descriptor) == 0;
+    if (descriptor < 0 || !finish_replacement(&target, temporary, close(descriptor) == 0 && written))
+        write_text(2, "Can't save homeplaces.locale\n");
 }
 
 int main(int argc, char** argv) {
@@ -673,8 +658,18 @@ int main(int argc, char** argv) {
     read_defaults();
     char list_file[PATH_ROOM];
     config_home_file("homeplaces.dirs", list_file);
-    lock_list(list_file);
-    read_list(list_file);
+    struct walked_path first, list;
+    if (!walk_path(list_file, 1, &first))
+        not_covered();
+    if (!replaceable(&first)) {
+        write_text(2, "Can't save homeplaces.dirs\n");
+        return 1;
+    }
+    lock_beside(&first, 5);
+    /* The second look, under the lock: the list is what its links lead to now. */
+    if (!walk_path(list_file, 0, &list) || !same_place(&list, &first) || !replaceable(&list))
+        not_covered();
+    read_list(&list);
     int list_was_empty = entry_count == 0;
 
     int changed = 0;
@@ -737,7 +732,7 @@ int main(int argc, char** argv) {
     }
     if (!changed)
         return 0;
-    if (!write_list(list_file))
+    if (!write_list(&list))
         return 1;
     if (list_was_empty)
         write_locale_file();
@@ -764,8 +759,13 @@ int main(int argc, char** argv) {
 
     static char answer[PATH_ROOM + 2];
     size_t answer_length = (size_t)(append_text(answer, 0, home));
+    struct walked_path list;
+    if (!walk_path(list_file, 0, &list) && list.error != ENOENT && list.error != ENOTDIR)
+        not_covered(); /* "Can't read" */
     off_t size;
-    int descriptor = open_regular(list_file, &size);
+    int descriptor = list.error == 0 && list.exists
+                         ? open_regular_at(list.directory, list.name, &size)
+                         : -1;
     size_t used = 0;
     int at_end = descriptor < 0;
     while (!at_end || used > 0) {
