@@ -768,11 +768,23 @@ int main(int argc, char** argv) {
                          : -1;
     size_t used = 0;
     int at_end = descriptor < 0;
+    int skipping = 0; /* passing over the rest of a line longer than the buffer */
     while (!at_end || used > 0) {
         if (!at_end && used < sizeof buffer) {
             ssize_t got = read(descriptor, buffer + used, sizeof buffer - used);
             at_end = got <= 0;
             used += got > 0 ? (size_t)got : 0;
+        }
+        if (skipping) {
+            const char* newline = memchr(buffer, '\n', used);
+            if (newline == NULL) {
+                used = 0;
+                continue;
+            }
+            used -= (size_t)(newline + 1 - buffer);
+            memmove(buffer, newline + 1, used);
+            skipping = 0;
+            continue;
         }
         const char* end = buffer + used;
         const char* line = buffer;
@@ -825,8 +837,21 @@ int main(int argc, char** argv) {
         }
         if (found != NULL)
             break;
-        if (line == buffer && used == sizeof buffer)
-            not_covered(); /* a line longer than the buffer */
+        if (line == buffer && used == sizeof buffer) {
+            /* A line longer than the buffer is passed over when it is no entry or another
+             * name's. */
+            size_t name_length;
+            const char *rest, *first = skip_blanks(line, end);
+            const char* name = list_key(line, end, &name_length, &rest);
+            int entry_like = end - first >= 4 && memcmp(first, "XDG_", 4) == 0;
+            if (name == NULL ? entry_like
+                             : name_length == wanted_length &&
+                                   memcmp(name, wanted, wanted_length) == 0)
+                not_covered();
+            skipping = 1;
+            used = 0;
+            continue;
+        }
         used = (size_t)(end - line);
         memmove(buffer, line, used);
         if (at_end && used == 0)
