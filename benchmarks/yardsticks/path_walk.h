@@ -129,9 +129,12 @@ static int walk_path(const char* path, int make_directory, struct walked_path* t
                 target->error = text_length < 0 ? EPERM : ENOENT;
                 return 0;
             }
-            text[text_length] = '/';
-            memcpy(text + text_length + 1, after, rest + 1);
-            memcpy(left, text, (size_t)text_length + 1 + rest + 1);
+            /* What followed the link goes on after its text. */
+            size_t joined = (size_t)text_length;
+            if (rest > 0)
+                text[joined++] = '/';
+            memcpy(text + joined, after, rest + 1);
+            memcpy(left, text, joined + rest + 1);
             at = left;
             if (text[0] == '/') {
                 close(current);
