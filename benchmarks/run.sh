@@ -196,15 +196,21 @@ heap_allocations() {
 
 # Best-of-N wall seconds of the commands, timed by hyperfine in three rounds so that a busy spell
 # of the machine cannot fall on one alone: wall_times RUNS [VAR=value...] -- COMMAND...
+# A run that ends otherwise than expected fails the bench, and so does the list the last leaves.
 wall_times() {
-  local runs=$1 vars=() round
+  local runs=$1 vars=() round ignore=()
   shift
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
+  [ "$expect_status" = 0 ] || ignore=(-i)
   for round in 1 2 3; do
-    env -i "${common_env[@]}" "${vars[@]}" hyperfine -N -i --style none --warmup 2 --runs "$runs" \
-      ${prepare:+--prepare "$prepare"} --export-csv "$sandbox/wall.$round.csv" "$@" >/dev/null 2>&1
+    env -i "${common_env[@]}" "${vars[@]}" hyperfine -N "${ignore[@]}" --style none --warmup 2 --runs "$runs" \
+      ${prepare:+--prepare "$prepare"} --export-csv "$sandbox/wall.$round.csv" "$@" >/dev/null 2>&1 ||
+      fail "a timed run of $* failed"
   done
+  if [ -n "$expect_list" ]; then
+    cmp -s "$expect_list" "$list" || fail "a timed run of $* left a list other than the expected one"
+  fi
   awk -F, 'FNR > 1 { i = FNR - 1; if (!(i in best) || $7 < best[i]) best[i] = $7; n = i > n ? i : n }
     END { for (i = 1; i <= n; i++) printf "%s%s", best[i], i < n ? " " : "\n" }' "$sandbox"/wall.?.csv
 }
