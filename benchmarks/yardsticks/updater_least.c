@@ -6,8 +6,10 @@
  * The list is read whole into one static arena and its entries are unescaped and packed in place;
  * the defaults are found by one hash lookup an entry. The query streams the list through a fixed
  * buffer and stops at the first entry of its name.
- * A run it does not cover (a filename encoding, a line longer than its buffer) ends with status
- * 3, which fails the bench. */
+ * A run it does not cover (a filename encoding, a line longer than its buffer, a rewrite that
+ * would keep a line as it is or turn a later line of a name into a comment, a missing directory
+ * off the home or behind a link) ends with status 3, which fails the bench; what tells such a
+ * run apart is done all the same. */
 #define _GNU_SOURCE
 #ifdef DIR_QUERY
 /* The query leaves the updater's own steps unused. */
@@ -446,6 +448,29 @@ static void pack_entry(const char* name, size_t name_length, const char* value, 
     ++entry_count;
 }
 
+static const char header[] =
+    "# This file is written by xdg-homeplaces-update\n"
+    "# If you want to change or add directories, just edit the line you're\n"
+    "# interested in. All local changes will be retained on the next run\n"
+    "# Format is XDG_xxx_DIR=\"$HOME/yyy\", where yyy is a shell-escaped\n"
+    "# homedir-relative path, or XDG_xxx_DIR=\"/yyy\", where /yyy is an\n"
+    "# absolute path. No other format is supported.\n"
+    "# \n";
+
+/* Lines a rewrite keeps as they are (comments, lines not in the list's form, what follows an
+ * entry's closing quote): the yardstick writes only the header and the entries, so a rewrite of
+ * a list with any of them is a run it does not cover. */
+static size_t kept_lines;
+
+/* One of the header's own lines, which a rewrite writes once. */
+static int is_header_line(const char* line, const char* end) {
+    size_t length = (size_t)(end - line);
+    for (const char* at = header; *at != '\0'; at = strchr(at, '\n') + 1)
+        if (strncmp(at, line, length) == 0 && at[length] == '\n')
+            return 1;
+    return 0;
+}
+
 static void read_list(const struct walked_path* list) {
     off_t size;
     int descriptor = list->exists ? open_regular_at(list->directory, list->name, &size) : -1;
@@ -467,10 +492,12 @@ static void read_list(const struct walked_path* list) {
         int relative;
         const char* name = list_key(line, text, &name_length, &rest);
         if (name == NULL || (value = list_value(rest, text, &relative)) == NULL) {
+            kept_lines += !is_header_line(line, text);
             line = after;
             continue;
         }
         const char* quote = closing_quote(value, text);
+        kept_lines += quote < text && skip_blanks(quote + 1, text) != text;
         const char* last = NULL;
         if (quote == text && opens_written_path(line, rest, value, relative, text))
             last = continued_lines(after, end);
@@ -494,15 +521,6 @@ static void put(int descriptor, const char* text, size_t length) {
     memcpy(output + output_used, text, length);
     output_used += length;
 }
-
-static const char header[] =
-    "# This file is written by xdg-homeplaces-update\n"
-    "# If you want to change or add directories, just edit the line you're\n"
-    "# interested in. All local changes will be retained on the next run\n"
-    "# Format is XDG_xxx_DIR=\"$HOME/yyy\", where yyy is a shell-escaped\n"
-    "# homedir-relative path, or XDG_xxx_DIR=\"/yyy\", where /yyy is an\n"
-    "# absolute path. No other format is supported.\n"
-    "# \n";
 
 /* One line as the writer writes it, built whole in the output buffer: the path at most doubles. */
 static void put_entry(int descriptor, const char* name, size_t name_length, const char* path) {
@@ -546,7 +564,28 @@ struct appended {
 static struct appended appended[256];
 static size_t appended_count;
 
+/* The names a rewrite has written: a later line of one is kept as a comment, which the
+ * yardstick does not cover. Offsets of entries in the arena, + 1; 0 is free. */
+#define WRITTEN_ROOM (1u << 22)
+static uint32_t written_names[WRITTEN_ROOM];
+
+static void note_written_name(const char* name, uint32_t length, size_t entry) {
+    uint32_t slot = name_hash(name, length) % WRITTEN_ROOM;
+    for (; written_names[slot] != 0; slot = (slot + 1) % WRITTEN_ROOM) {
+        uint32_t other_length;
+        const char* other = arena + written_names[slot] - 1;
+        memcpy(&other_length, other, 4);
+        if (other_length == length && memcmp(other + 8, name, length) == 0)
+            not_covered();
+    }
+    if (entry >= UINT32_MAX)
+        not_covered();
+    written_names[slot] = (uint32_t)entry + 1;
+}
+
 static int write_list(const struct walked_path* list) {
+    if (kept_lines > 0 || entry_count > WRITTEN_ROOM / 4)
+        not_covered();
     char temporary[NAME_MAX + 1];
     int descriptor = create_temporary(list, 0600, temporary);
     if (descriptor < 0) {
@@ -559,6 +598,7 @@ static int write_list(const struct walked_path* list) {
         memcpy(lengths, arena + at, 8);
         const char* name = arena + at + 8;
         const char* path = name + lengths[0] + 1;
+        note_written_name(name, lengths[0], at);
         put_entry(descriptor, name, lengths[0], path);
         at += 8 + lengths[0] + 1 + lengths[1] + 1;
     }
@@ -612,6 +652,28 @@ static void translated(const char* path, char* into) {
         if (separator)
             at = append_text(into, at, "/");
         at = append_text(into, at, dcgettext(NULL, component, LC_MESSAGES));
+    }
+}
+
+static int in_home(const char* path) {
+    size_t length = strlen(home);
+    return strncmp(path, home, length) == 0 && path[length] == '/';
+}
+
+/* Whether a directory on the way to the missing `path`, or its end, is a link. */
+static int passes_through_link(char* path) {
+    for (char* c = path + 1;; ++c) {
+        if (*c != '/' && *c != '\0')
+            continue;
+        char kept = *c;
+        *c = '\0';
+        struct stat status;
+        int found = lstat(path, &status) == 0;
+        *c = kept;
+        if (found && S_ISLNK(status.st_mode))
+            return 1;
+        if (!found || kept == '\0')
+            return 0;
     }
 }
 
@@ -721,6 +783,10 @@ int main(int argc, char** argv) {
         char* path = match + 8 + lengths[0] + 1;
         full_path(path, full);
         if (!is_kind(full, S_IFDIR)) {
+            /* Kept as it is, not reset, when the user did not plainly remove a folder of the
+             * home: not covered. */
+            if (!in_home(full) || passes_through_link(full))
+                not_covered();
             write_text(2, full);
             write_text(2, " was removed, reassigning ");
             write_all(2, name, lengths[0]);
