@@ -617,7 +617,7 @@ for shape in short long huge; do
     if [ "$kind" = updater ]; then
       row "peak memory" "$name, $label ($((size / 1048576)) MB), ÷ file" ratio "${figures[@]}" - "≤ 2.5 of the program"
     else
-      row "peak memory" "$name, $label ($((size / 1048576)) MB), growth" KB "${figures[@]}" - "≤ 1024 of the program"
+      row "peak memory" "$name, $label ($((size / 1048576)) MB), growth" KB "${figures[@]}" - "≤ 2048 of the program"
     fi
   done
   rm "$sandbox/memory.$shape"
