@@ -11,7 +11,7 @@
 #include "exact_copy.h"
 #include "property_check.h"
 #include "scratch_directory.h"
-#include "text_utilities.h"
+#include "support/text_utilities.h"
 #include "updater_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto parsed = parse_defaults_line(copy);
         if (!parsed)
             continue;
-        const std::string_view name = parsed->name.view();
-        const std::string_view value = parsed->path.view();
+        const std::string_view name = parsed->name;
+        const std::string_view value = parsed->path;
         require(!name.empty() && !value.empty(), "an accepted line has a name and a value");
         require(name.find_first_of(" \t=") == std::string_view::npos && !name.starts_with('#'),
                 "a name holds no blank or '=' and is no comment");
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(copy.find(name) != std::string_view::npos && copy.ends_with(value),
                 "the name and the value come from the line");
         if (updater::is_shell_name(name))
-            updater::append_assignment(expected, name, value);
+            expected.append(name, value);
     }
 
     write_scratch_file("homeplaces.defaults", data, size);

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "exact_copy.h"
-#include "list_reader.h"
+#include "formats/list_reader.h"
 #include "property_check.h"
 #include "scratch_directory.h"
-#include "text_utilities.h"
+#include "support/text_utilities.h"
 #include "updater_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "defaults_file.h"
-#include "list_reader.h"
-#include "list_target.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "property_check.h"
-#include "run_state.h"
 #include "scratch_directory.h"
-#include "settings_file.h"
+#include "steps/defaults_file.h"
+#include "steps/list_target.h"
+#include "steps/run_state.h"
+#include "steps/settings_file.h"
 
 namespace fuzzing {
 
@@ -22,7 +22,7 @@ namespace {
 
 updater::run_state fresh_run() {
     updater::run_state run;
-    run.home_dir = scratch_directory();
+    run.home = scratch_directory();
     return run;
 }
 
@@ -34,8 +34,8 @@ std::string configuration_file(std::string_view name) {
 
 updater::assignment_list read_list() {
     updater::run_state run = fresh_run();
+    // A list that cannot be read ends the run there.
     updater::read_list_of(run, updater::settle_list_target(run));
-    require(!run.list_unreadable, "a regular list file is readable");
     return run.current_assignments;
 }
 
@@ -45,8 +45,8 @@ std::optional<updater::dir_assignment> parse_list_line(std::string_view line) {
 
 bool write_list(const updater::assignment_list& assignments) {
     updater::run_state run = fresh_run();
-    run.current_assignments = assignments;
-    return updater::write_list_file(run, updater::settle_list_target(run));
+    const updater::list_target target = updater::settle_list_target(run);
+    return updater::write_list_file(assignments, target.written(), target.lock);
 }
 
 updater::assignment_list read_defaults() {

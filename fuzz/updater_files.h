@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dir_assignment.h"
+#include "formats/dir_assignment.h"
 
 namespace fuzzing {
 

@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "list_reader.h"
-#include "list_target.h"
-#include "list_writer.h"
-#include "run_state.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
+#include "steps/list_target.h"
+#include "steps/run_state.h"
 
 namespace {
 
 // A run whose home is the temporary directory, as make_list sets it up.
 updater::run_state fresh_run() {
     updater::run_state run;
-    run.home_dir = std::getenv("XDG_CONFIG_HOME");
+    run.home = std::getenv("XDG_CONFIG_HOME");
     return run;
 }
 
@@ -48,8 +48,7 @@ void list_read(benchmark::State& state) {
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state) {
         updater::run_state run = fresh_run();
-        updater::file_handle file = updater::open_for_reading(path);
-        updater::read_list_file(run, file.get(), errno);
+        updater::read_list_of(run, updater::settle_list_target(run));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
     std::remove(path.c_str());
@@ -63,7 +62,8 @@ void list_write(benchmark::State& state) {
     updater::read_list_of(run, target);
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state)
-        benchmark::DoNotOptimize(updater::write_list_file(run, target));
+        benchmark::DoNotOptimize(
+            updater::write_list_file(run.current_assignments, target.written(), target.lock));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
     std::remove(path.c_str());
 }

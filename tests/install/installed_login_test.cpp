@@ -11,9 +11,9 @@
 
 #include "common/locales.h"
 #include "common/sandbox.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "installed_system.h"
-#include "list_reader.h"
-#include "list_writer.h"
 
 namespace {
 
@@ -23,6 +23,11 @@ struct login_case {
     const char* source;              // the localedef input, built with UTF-8
     std::vector<std::string> names;  // in the order of the system defaults
 };
+
+// Test names and listings show the locale, not the case's bytes.
+void PrintTo(const login_case& c, std::ostream* os) {
+    *os << c.source;
+}
 
 // The row's locale, built: its character set stands before a modifier, as in sr_RS.UTF-8@latin.
 std::string built_locale(const login_case& c) {

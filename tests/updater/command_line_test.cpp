@@ -2,12 +2,17 @@
 // The command line and --set, run as the real program in a sandboxed home.
 #include <gtest/gtest.h>
 
-#include "list_reader.h"
-#include "list_writer.h"
+#include "concurrent_runs.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
 
+using testing_support::read_file;
+using testing_support::run_request;
+using updater_testing::list_of_text;
+using updater_testing::run_bounded;
 using updater_testing::sandbox_home;
 
 const std::string usage =
@@ -177,6 +182,61 @@ TEST(SetOperation, UnusableFilenameEncodingStopsEveryKindOfRun) {
     EXPECT_EQ(updater_testing::directory_entries(sandbox.config("")),
               std::vector<std::string>{"homeplaces.conf"});
     EXPECT_FALSE(testing_support::exists(sandbox.home + "/Desktop"));
+}
+
+TEST(SetOperation, PathTheListCannotGiveBackIsRefused) {
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    const std::string before = *read_file(sandbox.list_path());
+    // After a newline, a line that reads as a comment or an assignment on its own.
+    const std::string refused[] = {
+        "/srv/x\n#y",          "/srv/x\n  # y",       "/srv/x\n\t#",
+        "/srv/x\nXDG_A_DIR=y", "/srv/x\nXDG_A_DIR y", "/a\nb\n#c\nd",
+    };
+    for (const std::string& path : refused) {
+        auto result = run_bounded(sandbox, {"--set", "MUSIC", path});
+        EXPECT_EQ(result.exit_status, 1) << path;
+        EXPECT_EQ(result.out,
+                  "directory value has a line that would read as a comment or "
+                  "another assignment (was " +
+                      path + ")\n");
+        EXPECT_EQ(read_file(sandbox.list_path()), before);
+    }
+}
+
+TEST(SetOperation, EveryAcceptedPathReadsBackAndSourcesExactly) {
+    sandbox_home sandbox;
+    const std::string& h = sandbox.home;
+    const std::string accepted[] = {
+        "/srv/x\ny#",   "/srv/x\nXDG_A_DIR", "/srv/x\nXDG_", "/srv/x\n\n",      "/srv/x\n\"",
+        "/srv/x\n\\#y", "/s\n$HOME/#",       h + "/a\nb",    "/x\r\n\r#" + h,   "/e\\\n\\",
+        "/q\"\n\"q",    "/t\n\tXDG_",        "/srv/#x",      "/srv/x\n`#`\n$y",
+    };
+    std::string script = ". \"$1\" && printf '%s\\0'";
+    for (std::size_t i = 0; i < std::size(accepted); ++i) {
+        // Appended, not concatenated: g++ 12 warns falsely on "P" + std::to_string(i) here.
+        std::string name = "P";
+        name += std::to_string(i);
+        auto result = run_bounded(sandbox, {"--set", name, accepted[i]});
+        ASSERT_EQ(result.exit_status, 0) << accepted[i] << ": " << result.out << result.err;
+        script += " \"$XDG_" + name + "_DIR\"";
+    }
+    updater::assignment_list list = list_of_text(*read_file(sandbox.list_path()));
+    ASSERT_EQ(list.size(), std::size(accepted));
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(accepted); ++i) {
+        std::string stored =
+            accepted[i].starts_with(h + "/") ? accepted[i].substr(h.size() + 1) : accepted[i];
+        EXPECT_EQ(list[i].path, stored) << accepted[i];
+        expected += accepted[i] + '\0';
+    }
+    run_request request;
+    request.program = "/bin/sh";
+    request.arguments = {"-c", script, "sh", sandbox.list_path()};
+    request.environment = testing_support::minimal_environment({"HOME=" + h});
+    auto result = testing_support::run(request);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
 }
 
 }  // namespace

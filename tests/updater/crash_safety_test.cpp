@@ -22,8 +22,8 @@
 #include "common/privileges.h"
 #include "common/sanitizers.h"
 #include "common/user_namespace.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "defaults_file.h"
-#include "run_state.h"
+#include "steps/defaults_file.h"
+#include "steps/run_state.h"
 #include "unit_fixture.h"
 
 namespace {

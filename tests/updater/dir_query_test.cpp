@@ -11,7 +11,9 @@
 #include "bounded_run.h"
 #include "common/child_setup.h"
 #include "common/privileges.h"
+#include "concurrent_runs.h"
 
+#include "formats/list_syntax.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -257,6 +259,68 @@ TEST(DirQuery, LostOutputFailsWithAMessage) {
         auto result = sandbox.run_request(request);
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(result.err, "xdg-homeplaces-dir: write error: No space left on device\n");
+    }
+}
+
+// A list far longer than the blocks it is read in, with paths over several lines, one whose
+// closing quote never comes, lines a block is larger than and repeated names at every offset:
+// the query lists what the updater's reader reads from the same text.
+TEST(DirQuery, LongListStreamsThroughAndReadsAsTheUpdaterReadsIt) {
+    // Appended, not concatenated: g++ 12 warns falsely on "N" + std::to_string(i) here.
+    auto numbered = [](const char* prefix, int number) {
+        return std::string(prefix).append(std::to_string(number));
+    };
+    std::string lines;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = numbered("N", i % 4500);
+        switch (i % 7) {
+            case 0:
+                lines += updater::format_list_line(updater::dir_assignment{name, "a\nb\nc" + name});
+                break;
+            case 1:
+                lines += numbered("# note ", i) + "\n";
+                break;
+            case 2:
+                // Unclosed: its last line reads on its own.
+                lines.append("XDG_").append(name).append("_DIR=\"$HOME/open\nXDG_U");
+                lines.append(name).append("_DIR=\"/u\"\n");
+                break;
+            case 3:
+                if (i % 1000 == 3)
+                    lines += "XDG_" + name + "_DIR=\"/" + std::string(100000, 'l') + "\"\n";
+                else
+                    lines += "XDG_" + name + "_DIR=\"" + numbered("/p\\$", i) + "\"\n";
+                break;
+            default:
+                lines += "XDG_" + name + "_DIR=\"" + numbered("$HOME/d", i) + "\"\n";
+        }
+    }
+    sandbox_home sandbox;
+    sandbox.write_list(lines);
+    const updater::assignment_list list =
+        updater_testing::list_of_text(std::string(updater::list_file_header) + lines);
+    ASSERT_GT(list.size(), 4000U);
+    std::string expected;
+    for (updater::assignment_view entry : list) {
+        std::string path(entry.path);
+        if (path.empty())
+            path = sandbox.home;
+        else if (!path.starts_with('/'))
+            path.insert(0, 1, '/').insert(0, sandbox.home);
+        expected.append(entry.name).append(1, '\0').append(path).append(1, '\0');
+    }
+    sandbox.program = updater_testing::dir_query_program;
+    auto all = sandbox.run({"--all", "--null"});
+    ASSERT_EQ(all.exit_status, 0) << all.err;
+    EXPECT_TRUE(all.out == expected) << "the listing differs from the reader's list";
+    for (std::size_t i : {std::size_t{0}, list.size() / 2, list.size() - 1}) {
+        auto one = sandbox.run({std::string(list[i].name)});
+        ASSERT_EQ(one.exit_status, 0) << one.err;
+        EXPECT_EQ(one.out.substr(0, one.out.size() - 1),
+                  std::string(list[i].path).starts_with('/')
+                      ? std::string(list[i].path)
+                      : sandbox.home + "/" + std::string(list[i].path))
+            << list[i].name;
     }
 }
 

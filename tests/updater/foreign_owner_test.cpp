@@ -14,7 +14,8 @@
 
 #include "bounded_run.h"
 #include "common/privileges.h"
-#include "list_syntax.h"
+#include "concurrent_runs.h"
+#include "formats/list_syntax.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -209,6 +210,76 @@ TEST(ForeignDirectories, RootRunWithAUsersConfigurationHomeChangesNothingThere) 
             EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{});
         }
     }
+}
+
+TEST(ForeignLinks, LinksAndFilesOfAnotherUserAreNeverWrittenThrough) {
+    SKIP_UNLESS_ROOT("to plant links as another user");
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    // Root's own files, out of the user's reach.
+    const std::string vault = sandbox.dir / "vault";
+    testing_support::make_directories(vault, 0700);
+    write_file(vault + "/secret", "root:only:line\n", 0640);
+    write_file(vault + "/other", "another:root:file\n", 0640);
+    // The user's configuration home, as root's run finds it through XDG_CONFIG_HOME.
+    const std::string users = sandbox.dir / "users-config";
+    testing_support::make_directories(users, 0700);
+    const auto give_away = [](const std::string& path) {
+        ASSERT_EQ(0, lchown(path.c_str(), testing_support::unprivileged_id,
+                            testing_support::unprivileged_id));
+    };
+    give_away(users);
+    sandbox.extra_environment.push_back("XDG_CONFIG_HOME=" + users);
+
+    struct planted_case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const std::string list = users + "/homeplaces.dirs";
+    const planted_case cases[] = {
+        {"a link of the user's to root's file",
+         [&] {
+             ASSERT_EQ(0, symlink((vault + "/secret").c_str(), list.c_str()));
+             give_away(list);
+         }},
+        {"root's link to a link of the user's",
+         [&] {
+             ASSERT_EQ(0, symlink((vault + "/secret").c_str(), (users + "/hop").c_str()));
+             give_away(users + "/hop");
+             ASSERT_EQ(0, symlink((users + "/hop").c_str(), list.c_str()));
+         }},
+        {"the user's own list, a file root does not own",
+         [&] {
+             write_file(list, header + "XDG_MINE_DIR=\"/mine\"\n", 0600);
+             give_away(list);
+         }},
+    };
+    for (const planted_case& c : cases) {
+        for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
+            SCOPED_TRACE(std::string(c.what) + ", " + updater_testing::run_kind(arguments));
+            c.plant();
+            auto before = read_file(list);
+            auto result = run_bounded(sandbox, arguments);
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+            EXPECT_EQ(read_file(vault + "/secret"), "root:only:line\n");
+            EXPECT_EQ(testing_support::file_mode(vault + "/secret"), 0640);
+            EXPECT_EQ(read_file(list), before);
+            unlink(list.c_str());
+            unlink((users + "/hop").c_str());
+        }
+    }
+
+    // Nor does a first login make a list, a lock or a locale file of root's in the user's
+    // directory, where the user's next login could not replace them.
+    ASSERT_EQ(0, symlink((vault + "/other").c_str(), (users + "/homeplaces.locale").c_str()));
+    give_away(users + "/homeplaces.locale");
+    auto result = run_bounded(sandbox, {});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_EQ(read_file(vault + "/other"), "another:root:file\n");
+    EXPECT_EQ(directory_entries(users), std::vector<std::string>{"homeplaces.locale"});
+    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,21 +1,14 @@
 # SPDX-License-Identifier: MIT
-# Fails when an updater file includes a header from its own layer or one above it, or when a
-# file lies in no layer. Run as: cmake -DSOURCE_DIR=<source>/updater -P include_layers.cmake
-# From the bottom: text utilities; the packed storage of a list's texts; the records and line
-# syntax; the run's state and the mechanics of replacing a file; the steps of a run (configuration, list, settings, defaults,
-# locale file, reconciliation), the list writer on top of where it writes; the command line
-# and the list query; the run sequence; the programs' entries.
-set(layer_0 text_utilities owned_text memory_refusal regular_file file_descriptor version_text)
-set(layer_1 text_arena resolved_target)
-set(layer_2 dir_assignment home_relative_path line_reader list_lock)
-set(layer_3 list_syntax run_state list_replacement)
-set(layer_4 configuration_search name_localisation list_reader)
-set(layer_5 settings_file defaults_file list_target locale_file reconciliation)
-set(layer_6 list_writer)
-set(layer_7 command_line dir_query)
-set(layer_8 run_sequence)
-set(layer_9 main dir_query_main)
-set(top_layer 9)
+# Fails when an updater file includes a header of a layer above its own, or when a file lies in
+# no layer. Run as: cmake -DSOURCE_DIR=<source>/updater -P include_layers.cmake
+# One folder a layer, from the bottom: support (texts, files held by descriptor, the lock, line
+# reading); the file formats (the list's records, syntax, reader, writer); the run's steps over
+# its state; the run sequence and the programs' entries. Files of one folder include each other.
+set(layer_0 support/)
+set(layer_1 formats/)
+set(layer_2 steps/)
+set(layer_3 run/)
+set(top_layer 3)
 set(mutual "")
 set(subject updater)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/include_layers.cmake)

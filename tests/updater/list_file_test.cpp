@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The list file: what the reader accepts, what the writer produces, and that they agree.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "list_reader.h"
-#include "list_writer.h"
-#include "run_state.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
-#include "text_utilities.h"
+#include "steps/run_state.h"
+#include "support/text_utilities.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -185,7 +186,8 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
              not_in_form + "XDG_V_DIR\n",
          {}},
         // Any name is read, as every reader of the list reads it, also one a shell cannot set.
-        {"XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n", "XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
+        {"XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
+         "XDG_A-B_DIR=\"/x\"\nXDG_-h_DIR=\"/y\"\n",
          {{"A-B", "/x"}, {"-h", "/y"}}},
         // Lines that only resemble one stay as they are.
         {"XDG_MUSIC=\"/x\"\nXDG_X=1 # _DIR \nXDG_A_DIRS=/a\n",
@@ -238,7 +240,7 @@ TEST_F(ListFile, KeptLinesStayAroundTheAssignmentsTheyStoodBesideWhenThoseChange
     read_list();
     run.current_assignments.replace_path(0, "");
     run.current_assignments.replace_path(1, "/b\nc");
-    updater::append_assignment(run.current_assignments, "NEW", "New");
+    run.current_assignments.append("NEW", "New");
     ASSERT_TRUE(write_list());
     // After a path over two lines, its comment goes on a line of its own.
     EXPECT_EQ(testing_support::read_file(list_path()),
@@ -256,18 +258,18 @@ TEST_F(ListFile, KeptLinesStayAroundTheAssignmentsTheyStoodBesideWhenThoseChange
 
 TEST_F(ListFile, ReadErrorIsToldApartFromTheEndOfTheList) {
     testing_support::make_directories(dir / "directory");
-    std::FILE* directory = std::fopen((dir / "directory").c_str(), "r");
-    ASSERT_NE(directory, nullptr);
+    const int directory = open((dir / "directory").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
     updater::assignment_list list;
     EXPECT_FALSE(updater::read_list_lines(directory, list));
-    std::fclose(directory);
+    close(directory);
     EXPECT_TRUE(list.empty());
 
-    std::string text = "XDG_A_DIR=\"/a\"\nXDG_B_DIR=\"/b";
-    std::FILE* memory = fmemopen(text.data(), text.size(), "r");
-    ASSERT_NE(memory, nullptr);
-    EXPECT_TRUE(updater::read_list_lines(memory, list));
-    std::fclose(memory);
+    testing_support::write_file(dir / "unfinished", "XDG_A_DIR=\"/a\"\nXDG_B_DIR=\"/b");
+    const int unfinished = open((dir / "unfinished").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(unfinished, 0);
+    EXPECT_TRUE(updater::read_list_lines(unfinished, list));
+    close(unfinished);
     EXPECT_EQ(list, (updater::assignment_list{{"A", "/a"}, {"B", "/b"}}));
 }
 
@@ -285,7 +287,7 @@ TEST_F(ListFile, MissingListFileAddsNothing) {
 
 TEST_F(ListFile, DummyTargetDirectoryIsCreatedOneLevelOnly) {
     run.current_assignments = {{"MUSIC", "Music"}};
-    run.dummy_target = dir / "new/out.dirs";
+    run.options.dummy_target = dir / "new/out.dirs";
     ASSERT_TRUE(write_list());
     EXPECT_EQ(testing_support::file_mode(dir / "new"), 0700);
     EXPECT_EQ(testing_support::read_file(dir / "new/out.dirs"),
@@ -295,7 +297,7 @@ TEST_F(ListFile, DummyTargetDirectoryIsCreatedOneLevelOnly) {
     // Without a '/', the file lands in the current directory.
     char* previous = getcwd(nullptr, 0);
     ASSERT_EQ(0, chdir(dir.path.c_str()));
-    run.dummy_target = "plain.dirs";
+    run.options.dummy_target = "plain.dirs";
     bool written = write_list();
     ASSERT_EQ(0, chdir(previous));
     free(previous);
@@ -313,13 +315,13 @@ TEST_F(ListFile, UnwritableTargetsFailWithTheirMessageAndLeaveNothing) {
         {dir / "missing/parent/out", "Can't save homeplaces.dirs, failed to create directory\n"},
         {dir / "file/out", "Can't save homeplaces.dirs\n"},
         {dir / "file/sub/out", "Can't save homeplaces.dirs\n"},
-        {dir / "directory", "Can't save homeplaces.dirs\n"},  // the rename is refused
+        {dir / "directory", "Can't save homeplaces.dirs\n"},  // its open fails with EISDIR
         {dir / "directory/", "Can't save homeplaces.dirs\n"},
         {"/", "Can't save homeplaces.dirs\n"},
         {dir / "directory/..", "Can't save homeplaces.dirs\n"},
     };
     for (const row& r : rows) {
-        run.dummy_target = r.target;
+        run.options.dummy_target = r.target;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(write_list()) << r.target;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.message) << r.target;
@@ -333,8 +335,8 @@ TEST(AssignmentList, KeepsOrderAcrossBlocksAndCopiesMovesAndReplacesLikeValues) 
     updater::assignment_list list;
     // Past the size of one block of elements, and of one block of texts.
     for (int i = 0; i < 10000; ++i)
-        updater::append_assignment(list, updater::join_text("N", std::to_string(i)),
-                                   updater::join_text("/p", std::to_string(i)));
+        list.append(updater::join_text("N", std::to_string(i)),
+                    updater::join_text("/p", std::to_string(i)));
     ASSERT_EQ(list.size(), 10000U);
     EXPECT_EQ(list[4096].name, "N4096");
     EXPECT_EQ(list[9999].path, "/p9999");
@@ -353,7 +355,7 @@ TEST(AssignmentList, KeepsOrderAcrossBlocksAndCopiesMovesAndReplacesLikeValues) 
     updater::assignment_list moved = std::move(copy);
     EXPECT_EQ(moved.size(), 10000U);
     EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
-    updater::append_assignment(copy, "AGAIN", "/a");
+    copy.append("AGAIN", "/a");
     EXPECT_EQ(copy, (updater::assignment_list{{"AGAIN", "/a"}}));
 }
 

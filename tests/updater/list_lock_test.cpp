@@ -16,13 +16,22 @@
 
 #include "bounded_run.h"
 #include "common/privileges.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "concurrent_runs.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
 
+using testing_support::read_file;
+using testing_support::run_request;
+using testing_support::run_result;
+using testing_support::write_file;
 using updater_testing::directory_entries;
+using updater_testing::expect_all_forty;
+using updater_testing::forty_set_runs;
+using updater_testing::held_lock;
+using updater_testing::lock_name;
 using updater_testing::run_bounded;
 using updater_testing::sandbox_home;
 
@@ -54,24 +63,6 @@ bool holds(const std::vector<updater::dir_assignment>& list, const std::string& 
     }
     return false;
 }
-
-// Holds the lock the updater takes, as another run of the same user would.
-struct held_lock {
-    explicit held_lock(const std::string& lock_file)
-        : descriptor(open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        EXPECT_GE(descriptor, 0) << lock_file;
-        EXPECT_EQ(0, flock(descriptor, LOCK_EX));
-    }
-    ~held_lock() { release(); }
-    held_lock(const held_lock&) = delete;
-    held_lock& operator=(const held_lock&) = delete;
-    void release() {
-        if (descriptor >= 0)
-            close(descriptor);
-        descriptor = -1;
-    }
-    int descriptor;
-};
 
 TEST(ListLock, ConcurrentRunsLoseNoUpdate) {
     // Fifty --set runs of fifty names, and logins among them that add the defaults.
@@ -325,6 +316,103 @@ TEST(ListLock, FileSystemWithoutLocksIsToldOnceAndTheRunGoesOn) {
             EXPECT_TRUE(holds(list, "DESKTOP", arguments.empty() ? "Desktop" : "/d"));
         }
     }
+}
+
+TEST(ListLock, ConfigurationDirectoryItsOwnerCannotReadStillLocks) {
+    SKIP_UNLESS_ROOT("to give the configuration directory away");
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    for (const std::string& path : {sandbox.config(""), sandbox.list_path()})
+        ASSERT_EQ(0, chown(path.c_str(), testing_support::unprivileged_id,
+                           testing_support::unprivileged_id));
+    ASSERT_EQ(0, chmod(sandbox.config("").c_str(), 0300));
+    chmod(sandbox.dir.path.c_str(), 0755);
+    auto results = forty_set_runs(sandbox, [](run_request& request, int) {
+        std::function<void()> bound = request.in_child;
+        request.in_child = [bound] {
+            bound();
+            testing_support::become_unprivileged_user();
+        };
+    });
+    expect_all_forty(results, sandbox.list_path());
+}
+
+TEST(ListLock, OneFileReachedThroughTwoConfigurationHomesIsLockedOnce) {
+    sandbox_home sandbox;
+    const std::string shared = sandbox.dir / "shared/list.dirs";
+    write_file(shared, header + "XDG_OLD_DIR=\"/old\"\n", 0600);
+    const std::string first = sandbox.dir / "first", second = sandbox.dir / "second";
+    for (const std::string& home : {first, second}) {
+        testing_support::make_directories(home);
+        ASSERT_EQ(0, symlink(shared.c_str(), (home + "/homeplaces.dirs").c_str()));
+    }
+    auto results = forty_set_runs(sandbox, [&](run_request& request, int i) {
+        request.environment.push_back("XDG_CONFIG_HOME=" + (i % 2 == 0 ? first : second));
+    });
+    expect_all_forty(results, shared);
+    EXPECT_EQ(directory_entries(sandbox.dir / "shared"),
+              (std::vector<std::string>{".list.dirs.lock", "list.dirs"}));
+}
+
+TEST(ListLock, DummyOutputThatNamesTheListTakesItsLock) {
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    auto results = forty_set_runs(sandbox, [&](run_request& request, int) {
+        request.arguments.insert(request.arguments.begin(),
+                                 {"--dummy-output", sandbox.list_path()});
+    });
+    expect_all_forty(results, sandbox.list_path());
+}
+
+TEST(ListLock, HeldLockDelaysARunBySecondsAtMostAndIsReported) {
+    // A login waits 5 s and a --set 30 s, both at once, for a run that never lets go.
+    std::vector<std::thread> runs;
+    runs.reserve(updater_testing::list_replacing_runs.size());
+    for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
+        runs.emplace_back([&arguments] {
+            SCOPED_TRACE(updater_testing::run_kind(arguments));
+            sandbox_home sandbox;
+            sandbox.write_defaults("DESKTOP=Desktop\n");
+            sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+            const std::string before = *read_file(sandbox.list_path());
+            held_lock hung_run(sandbox.config(lock_name));
+            run_request request;
+            request.arguments = arguments;
+            updater_testing::bound_the_run(request, 45);
+            auto result = sandbox.run_request(request);
+            ASSERT_FALSE(result.signalled) << "still waiting after the alarm";
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.err, "Another run holds homeplaces.dirs; nothing changed\n");
+            EXPECT_EQ(read_file(sandbox.list_path()), before);
+            EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+            EXPECT_EQ(directory_entries(sandbox.config("")),
+                      (std::vector<std::string>{lock_name, "homeplaces.dirs"}));
+        });
+    }
+    for (std::thread& run : runs)
+        run.join();
+}
+
+TEST(ListLock, SlowDiskLosesNoUpdateOfFortyRuns) {
+    // Each run holds the list for longer than 5 s divided by forty: the last ones wait past
+    // the time a login would, as a --set may.
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    sandbox.file_system_faults = {"BRINDLE_SLOW_FSYNC_MS=200"};
+    auto results = forty_set_runs(
+        sandbox, [](run_request& request, int) { updater_testing::bound_the_run(request, 60); });
+    expect_all_forty(results, sandbox.list_path());
+}
+
+TEST(ListLock, LockOnTheConfigurationDirectoryItselfIsNotWaitedFor) {
+    sandbox_home sandbox;
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    int directory = open(sandbox.config("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(0, flock(directory, LOCK_EX));
+    auto result = run_bounded(sandbox, {"--set", "DESKTOP", "/d"});
+    close(directory);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

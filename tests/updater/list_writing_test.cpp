@@ -11,14 +11,16 @@
 #include <utility>
 
 #include "common/privileges.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "concurrent_runs.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
-#include "text_utilities.h"
+#include "support/text_utilities.h"
 
 namespace {
 
 using updater_testing::directory_entries;
+using updater_testing::run_bounded;
 using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
@@ -246,8 +248,9 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
         ASSERT_NE(end, std::string::npos) << "unterminated last line";
         auto parsed = updater::parse_list_line(rest.substr(start, end - start));
         ASSERT_TRUE(parsed) << rest.substr(start, end - start);
-        EXPECT_EQ(parsed->path, updater::join_text("/new/", parsed->name.view().substr(3)));
-        names.emplace_back(parsed->name.view());
+        EXPECT_EQ(parsed->path,
+                  updater::join_text("/new/", std::string_view(parsed->name).substr(3)));
+        names.emplace_back(parsed->name);
         start = end + 1;
     }
     std::vector<std::string> expected_names;
@@ -259,6 +262,40 @@ TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
     EXPECT_EQ(names, expected_names) << rest;
     EXPECT_EQ(directory_entries(sandbox.config("")),
               (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
+}
+
+TEST(ListWriting, ReplacedListKeepsItsPermissionsAndANewOneIsOwnerOnly) {
+    for (mode_t mode : {0660, 0644, 0600, 0400}) {
+        SCOPED_TRACE(mode);
+        sandbox_home sandbox;
+        sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+        ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), mode));
+        if (testing_support::running_as_root()) {
+            ASSERT_EQ(0, chown(sandbox.list_path().c_str(), 0, testing_support::unprivileged_id));
+        }
+        auto result = run_bounded(sandbox, {"--set", "DESKTOP", "/d"});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), static_cast<int>(mode));
+        struct stat status {};
+        ASSERT_EQ(0, stat(sandbox.list_path().c_str(), &status));
+        if (testing_support::running_as_root()) {
+            EXPECT_EQ(status.st_gid, testing_support::unprivileged_id);
+        }
+    }
+    sandbox_home sandbox;
+    auto result = run_bounded(sandbox, {"--set", "DESKTOP", "/d"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0600);
+}
+
+TEST(ListWriting, ListThatCannotBeReadCreatesNothingInTheHome) {
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\nMUSIC=Music\n");
+    testing_support::make_directories(sandbox.list_path());  // exists, but cannot be read
+    auto result = run_bounded(sandbox, {});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
 }
 
 }  // namespace

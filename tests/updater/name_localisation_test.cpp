@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "common/locales.h"
-#include "locale_file.h"
-#include "name_localisation.h"
-#include "run_state.h"
+#include "steps/locale_file.h"
+#include "steps/name_localisation.h"
+#include "steps/run_state.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(NameLocalisation, WithoutCatalogueOnlySeparatorRunsChange) {
         {"Music", "Music"},
     };
     for (const row& r : rows)
-        EXPECT_EQ(updater::translate_default_path(run, r.path), r.result);
+        EXPECT_EQ(updater::translate_default_path(run.name_converter, r.path), r.result);
 }
 
 TEST_F(NameLocalisation, EachComponentIsTranslatedOnItsOwn) {
@@ -73,7 +73,7 @@ TEST_F(NameLocalisation, EachComponentIsTranslatedOnItsOwn) {
         {"Work/Unknown", "Arbeit/Unknown"},
     };
     for (const row& r : rows)
-        EXPECT_EQ(updater::translate_default_path(run, r.path), r.result);
+        EXPECT_EQ(updater::translate_default_path(run.name_converter, r.path), r.result);
 }
 
 TEST_F(NameLocalisation, ConversionToTheFilenameEncoding) {
@@ -94,9 +94,11 @@ TEST_F(NameLocalisation, ConversionToTheFilenameEncoding) {
     };
     for (const row& r : rows) {
         use_encoding(r.encoding);
-        EXPECT_EQ(updater::translate_default_path(run, r.name), r.result) << r.encoding;
+        EXPECT_EQ(updater::translate_default_path(run.name_converter, r.name), r.result)
+            << r.encoding;
         // The converter is reused: a second name comes out the same.
-        EXPECT_EQ(updater::translate_default_path(run, r.name), r.result) << r.encoding;
+        EXPECT_EQ(updater::translate_default_path(run.name_converter, r.name), r.result)
+            << r.encoding;
     }
 }
 

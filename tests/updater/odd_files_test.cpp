@@ -9,16 +9,23 @@
 
 #include "bounded_run.h"
 #include "common/privileges.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "common/sanitizers.h"
+#include "concurrent_runs.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::write_file;
 using updater_testing::directory_entries;
+using updater_testing::has_name;
+using updater_testing::list_of_text;
 using updater_testing::run_bounded;
 using updater_testing::sandbox_home;
+
+namespace fs = std::filesystem;
 
 const std::string header(updater::list_file_header);
 
@@ -210,6 +217,43 @@ TEST(LinkedListFile, DummyTargetThatIsALinkIsWrittenThroughOnlyWhenItIsTheUsers)
     EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
     EXPECT_EQ(describe(planted), "link to " + victim);
     EXPECT_EQ(testing_support::read_file(victim), "keep\n");
+}
+
+TEST(LinkedListFile, LinkMovedWhileRunsGoOnNeverMixesTheTwoFiles) {
+    // Each run reads and replaces one file, whichever the link pointed at when it locked.
+    sandbox_home sandbox;
+    sandbox.write_list("");
+    const std::string a = sandbox.dir / "a.dirs", b = sandbox.dir / "b.dirs";
+    write_file(a, header + "XDG_AONLY_DIR=\"/a\"\n", 0600);
+    write_file(b, header + "XDG_BONLY_DIR=\"/b\"\n", 0600);
+    const std::string list = sandbox.list_path(), flip = sandbox.config("flip");
+    std::atomic<bool> done = false;
+    std::thread flipper([&] {
+        for (unsigned i = 0; !done; ++i) {
+            unlink(flip.c_str());
+            if (symlink((i % 2 == 0 ? a : b).c_str(), flip.c_str()) == 0)
+                rename(flip.c_str(), list.c_str());
+            std::this_thread::yield();
+        }
+    });
+    const int runs = testing_support::sanitized_build ? 60 : 200;
+    std::vector<std::string> failures;
+    for (int i = 0; i < runs; ++i) {
+        auto result = run_bounded(sandbox, {"--set", "NEW" + std::to_string(i), "/new"});
+        if (result.exit_status != 0)
+            failures.push_back(std::to_string(i) + ": " + result.err);
+    }
+    done = true;
+    flipper.join();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    updater::assignment_list in_a = list_of_text(*read_file(a));
+    updater::assignment_list in_b = list_of_text(*read_file(b));
+    EXPECT_TRUE(has_name(in_a, "AONLY") && !has_name(in_a, "BONLY"));
+    EXPECT_TRUE(has_name(in_b, "BONLY") && !has_name(in_b, "AONLY"));
+    for (int i = 0; i < runs; ++i) {
+        std::string name = "NEW" + std::to_string(i);
+        EXPECT_TRUE(has_name(in_a, name) || has_name(in_b, name)) << name << " lost";
+    }
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "reconciliation.h"
-#include "run_state.h"
 #include "sandbox_home.h"
-#include "text_utilities.h"
+#include "steps/reconciliation.h"
+#include "steps/run_state.h"
+#include "support/text_utilities.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -115,12 +115,12 @@ TEST_F(Reconciliation, PreviewCountsTheDirectoriesTheRunWouldMakeAsMade) {
                                       {"DOCS", "Docs//Work/"}, {"DOCS", "Other"},
                                       {"WORK", "W"},           {"TEMPLATES", "Templates"}};
     const assignment_list current = {{"WORK", "Docs"}};
-    run.dummy_target = dir / "out";
+    run.options.dummy_target = dir / "out";
     auto preview = reconcile(defaults, current);
     const std::string previewed = paths();
     EXPECT_TRUE(updater_testing::directory_entries(home).empty());
 
-    run.dummy_target.reset();
+    run.options.dummy_target.reset();
     auto real = reconcile(defaults, current);
     EXPECT_EQ(previewed, paths());
     EXPECT_EQ(paths(), "WORK=Docs;DESKTOP=Desktop;DOCS=Docs/Work/;TEMPLATES=Templates;");
@@ -137,11 +137,11 @@ TEST_F(Reconciliation, ManyDefaultsAlikeButInTheMiddleAreIndexedInLinearTime) {
     std::string expected;
     for (int i = 0; i < count; ++i) {
         std::string number = std::to_string(1000000 + i);
-        updater::append_assignment(defaults, updater::join_text(ends, number, ends), "/d");
+        defaults.append(updater::join_text(ends, number, ends), "/d");
         if (i % 50000 == 0)
             expected += updater::join_text(ends, number, ends, "=/d;");
     }
-    run.dummy_target = dir / "out";
+    run.options.dummy_target = dir / "out";
     reconcile(defaults, {});
     ASSERT_EQ(run.current_assignments.size(), static_cast<std::size_t>(count));
     std::string sampled;
@@ -174,7 +174,7 @@ TEST_F(Reconciliation, UntranslatedNamesAreTakenOnlyWhenThatDirectoryExists) {
 TEST_F(Reconciliation, ForceMovesAssignmentsToFreshNamesAndLeavesTheOldDirectory) {
     testing_support::make_directories(home + "/Desktop");
     testing_support::write_file(home + "/Desktop/keep", "x");
-    run.force_mode = true;
+    run.options.force_mode = true;
     auto o = reconcile({{"DESKTOP", "Bureau"}, {"MUSIC", "Music"}, {"NEW", "Neu"}},
                        {{"DESKTOP", "Desktop"}, {"MUSIC", "Music"}});
     EXPECT_EQ(paths(), "DESKTOP=Bureau;MUSIC=Music;NEW=Neu;");
@@ -187,15 +187,15 @@ TEST_F(Reconciliation, ForceMovesAssignmentsToFreshNamesAndLeavesTheOldDirectory
 }
 
 TEST_F(Reconciliation, DummyOutputCreatesNothingButCountsEveryChange) {
-    run.dummy_target = dir / "out";
-    run.force_mode = true;
+    run.options.dummy_target = dir / "out";
+    run.options.force_mode = true;
     auto o = reconcile({{"DESKTOP", "Bureau"}, {"NEW", "/srv/x"}}, {{"DESKTOP", "Desktop"}});
     EXPECT_EQ(paths(), "DESKTOP=Bureau;NEW=/srv/x;");
     EXPECT_EQ(o.out, "Moving DESKTOP directory from Desktop to Bureau\n");
     EXPECT_TRUE(run.list_changed);
     EXPECT_EQ(testing_support::is_directory(home + "/Bureau"), false);
 
-    run.force_mode = false;
+    run.options.force_mode = false;
     run.list_changed = false;
     o = reconcile({{"MUSIC", "Music"}}, {{"MUSIC", "Music"}});
     EXPECT_EQ(paths(), "MUSIC=;");
@@ -208,7 +208,7 @@ TEST_F(Reconciliation, UncreatableDirectoryIsReportedAndSkipped) {
     EXPECT_EQ(o.err, "Can't create dir " + home + "/Blocked/A\n");
     EXPECT_EQ(paths(), "B=B;");
 
-    run.force_mode = true;
+    run.options.force_mode = true;
     run.list_changed = false;
     o = reconcile({{"B", "Blocked/B"}}, {{"B", "B"}});
     EXPECT_EQ(o.err, "Can't create dir " + home + "/Blocked/B\n");
@@ -273,7 +273,7 @@ TEST_F(Reconciliation, EachDefaultTakesTheFirstElementOfItsNameAndAppendsInDefau
     for (const row& r : rows) {
         for (const std::string& existing : r.existing)
             testing_support::make_directories(home + "/" + existing);
-        run.force_mode = r.force;
+        run.options.force_mode = r.force;
         auto o = reconcile(r.defaults, r.current);
         EXPECT_EQ(paths(), r.list) << r.what;
         EXPECT_EQ(o.out, r.out) << r.what;
@@ -298,9 +298,8 @@ TEST_F(Reconciliation, ManyNamesAlikeInTheirEndsAreEachMatchedToTheirOwnFirstEle
     assignment_list current;
     std::string expected;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        updater::append_assignment(defaults, names[i], updater::join_text("D", std::to_string(i)));
-        updater::append_assignment(defaults, names[i],
-                                   updater::join_text("Again", std::to_string(i)));
+        defaults.append(names[i], updater::join_text("D", std::to_string(i)));
+        defaults.append(names[i], updater::join_text("Again", std::to_string(i)));
     }
     // In reverse order, each name twice: the first copy's directory is gone for every
     // third name, the second copy's always.
@@ -309,12 +308,12 @@ TEST_F(Reconciliation, ManyNamesAlikeInTheirEndsAreEachMatchedToTheirOwnFirstEle
         std::string first = updater::join_text(gone ? "Gone" : "Have", std::to_string(i));
         if (!gone)
             testing_support::make_directories(home + "/" + first);
-        updater::append_assignment(current, names[i], first);
+        current.append(names[i], first);
         expected += updater::join_text(names[i], "=", gone ? "" : first, ";");
     }
     for (std::size_t i = names.size(); i-- > 0;) {
         std::string second = updater::join_text("Second", std::to_string(i));
-        updater::append_assignment(current, names[i], second);
+        current.append(names[i], second);
         expected += updater::join_text(names[i], "=", second, ";");
     }
     auto o = reconcile(defaults, current);

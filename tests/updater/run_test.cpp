@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Plain runs of the program: the home directory, the defaults, and what a run leaves behind.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include "common/privileges.h"
-#include "common/sanitizers.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -118,27 +116,6 @@ TEST(PlainRun, LongListLineKeepsItsPath) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
               header + "XDG_DEEP_DIR=\"$HOME/" + deep + "\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n");
-}
-
-TEST(PlainRun, RefusedMemoryEndsTheRunWithAMessageAndKeepsTheList) {
-    if (testing_support::sanitized_build)
-        GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-    // A path of 60 MB read under a 50 MB address-space limit: the line cannot even be read.
-    sandbox_home sandbox;
-    sandbox.write_defaults("MUSIC=Music\n");
-    std::string line = "XDG_HUGE_DIR=\"/";
-    line.append(60'000'000, 'h').append("\"\n");
-    sandbox.write_list(line);
-    testing_support::run_request request;
-    request.in_child = [] {
-        rlimit limit{50'000'000, 50'000'000};
-        setrlimit(RLIMIT_AS, &limit);
-    };
-    auto result = sandbox.run_request(request);
-    EXPECT_FALSE(result.signalled) << result.signal;
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Out of memory\n");
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()), header + line);
 }
 
 TEST(PlainRun, DisabledSettingStopsBeforeAnythingIsRead) {

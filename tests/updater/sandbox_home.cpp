@@ -11,8 +11,8 @@
 #include "common/locales.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 
 namespace updater_testing {
 

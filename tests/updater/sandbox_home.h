@@ -16,6 +16,9 @@ inline constexpr const char* updater_program = UPDATER_PROGRAM;
 inline constexpr const char* uncatalogued_program = UNCATALOGUED_PROGRAM;
 inline constexpr const char* dir_query_program = DIR_QUERY_PROGRAM;
 inline constexpr const char* built_in_catalogue_dir = BRINDLE_LOCALE_DIR;
+// The program built with OWN_CATALOGUE_DIR as its built-in catalogue directory.
+inline constexpr const char* own_catalogues_program = OWN_CATALOGUES_PROGRAM;
+inline constexpr const char* own_catalogue_dir = OWN_CATALOGUE_DIR;
 
 struct sandbox_home {
     sandbox_home();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "run_state.h"
-#include "settings_file.h"
+#include "steps/run_state.h"
+#include "steps/settings_file.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST_F(SettingsFile, PerUserFileHasTheLastWordThenTheFirstSystemDirectory) {
     testing_support::write_file(config_home + "/homeplaces.conf",
                                 "enabled=" + std::string(2000, ' ') + "True\n");
     run = updater::run_state{};
-    run.home_dir = home;
+    run.home = home;
     updater::read_settings(run);
     EXPECT_TRUE(run.settings_enabled);
     EXPECT_EQ(run.encoding_name, "LATIN1");

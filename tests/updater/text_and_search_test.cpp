@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "configuration_search.h"
-#include "home_relative_path.h"
-#include "run_state.h"
-#include "text_utilities.h"
+#include "steps/configuration_search.h"
+#include "steps/run_state.h"
+#include "support/home_relative_path.h"
+#include "support/text_utilities.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -70,11 +70,14 @@ TEST_F(ConfigurationSearch, AbsoluteFormPutsRelativePathsBelowTheHome) {
 }
 
 TEST_F(ConfigurationSearch, ConfigHomeFileFallsBackToDotConfigWhenTheVariableIsEmpty) {
-    EXPECT_EQ(updater::config_home_file(run, "homeplaces.dirs"), config_home + "/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"),
+              config_home + "/homeplaces.dirs");
     setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(updater::config_home_file(run, "homeplaces.dirs"), home + "/.config/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"),
+              home + "/.config/homeplaces.dirs");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(updater::config_home_file(run, "homeplaces.dirs"), home + "/.config/homeplaces.dirs");
+    EXPECT_EQ(updater::config_home_file(run.home, "homeplaces.dirs"),
+              home + "/.config/homeplaces.dirs");
 }
 
 TEST_F(ConfigurationSearch, ConfigSearchListsRegularFilesPerUserFirstThenSystemInOrder) {
@@ -86,15 +89,15 @@ TEST_F(ConfigurationSearch, ConfigSearchListsRegularFilesPerUserFirstThenSystemI
     ASSERT_EQ(0, symlink((dir / "target").c_str(), (a + "/f").c_str()));
     testing_support::make_directories(c + "/f");  // a directory is not a copy
     setenv("XDG_CONFIG_DIRS", (c + ":" + b + "::" + a).c_str(), 1);
-    EXPECT_EQ(updater::config_search(run, "f"),
+    EXPECT_EQ(updater::config_search(run.home, "f"),
               (text_list{config_home + "/f", b + "/f", a + "/f"}));
 
     setenv("XDG_CONFIG_DIRS", "", 1);
-    EXPECT_EQ(updater::config_search(run, "f"), text_list{config_home + "/f"});
+    EXPECT_EQ(updater::config_search(run.home, "f"), text_list{config_home + "/f"});
 
     std::remove((config_home + "/f").c_str());
     testing_support::make_directories(config_home + "/f");
-    EXPECT_TRUE(updater::config_search(run, "f").empty());
+    EXPECT_TRUE(updater::config_search(run.home, "f").empty());
 }
 
 }  // namespace

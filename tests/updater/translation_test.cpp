@@ -2,9 +2,11 @@
 // Translated directory names from a real catalogue in a real locale, and filename encodings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/locales.h"
-#include "list_reader.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
 #include "sandbox_home.h"
 
 namespace {
@@ -174,16 +176,33 @@ TEST(Translation, UnconvertedUtf8NamesWithoutASetting) {
 }
 
 TEST(Translation, BuiltInCatalogueDirectoryIsPreferredOverDataDirs) {
-    if (!testing_support::is_directory(updater_testing::built_in_catalogue_dir)) {
-        GTEST_SKIP() << "the built-in catalogue directory does not exist here";
-    }
     testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
-    german_account sandbox;
-    sandbox.program = updater_testing::updater_program;
-    sandbox.write_defaults("DOWNLOAD=Downloads\n");
-    ASSERT_EQ(sandbox.run({}).exit_status, 0);
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-              header + "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    const std::string built_in = updater_testing::own_catalogue_dir;
+    // Whether it holds the domain's catalogue or not, the catalogues under XDG_DATA_DIRS are
+    // never looked at once it exists.
+    struct row {
+        const char* what;
+        const char* catalogue;  // none: the directory is there, but empty
+        const char* downloads;
+    } rows[] = {
+        {"empty", nullptr, "Downloads"},
+        {"with a catalogue", "msgid \"Downloads\"\nmsgstr \"Geladen\"\n", "Geladen"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(built_in);
+        testing_support::make_directories(built_in);
+        if (r.catalogue != nullptr)
+            testing_support::compile_catalogue(r.catalogue,
+                                               built_in + "/de/LC_MESSAGES/xdg-homeplaces.mo");
+        german_account sandbox;
+        sandbox.program = updater_testing::own_catalogues_program;
+        sandbox.write_defaults("DOWNLOAD=Downloads\n");
+        ASSERT_EQ(sandbox.run({}).exit_status, 0);
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  header + "XDG_DOWNLOAD_DIR=\"$HOME/" + r.downloads + "\"\n");
+    }
+    std::filesystem::remove_all(built_in);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "list_reader.h"
-#include "list_target.h"
-#include "list_writer.h"
+#include "formats/list_reader.h"
+#include "formats/list_writer.h"
+#include "steps/list_target.h"
 
 namespace updater_testing {
 
@@ -18,7 +18,7 @@ void unit_test::close_converter() {
 }
 
 void unit_test::SetUp() {
-    run.home_dir = home;
+    run.home = home;
     testing_support::make_directories(home);
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", system_config.c_str(), 1);
@@ -31,7 +31,8 @@ void unit_test::read_list() {
 }
 
 bool unit_test::write_list() {
-    return updater::write_list_file(run, updater::settle_list_target(run));
+    const updater::list_target target = updater::settle_list_target(run);
+    return updater::write_list_file(run.current_assignments, target.written(), target.lock);
 }
 
 }  // namespace updater_testing

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/sandbox.h"
-#include "run_state.h"
+#include "steps/run_state.h"
 
 namespace updater_testing {
 

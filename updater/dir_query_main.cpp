@@ -1,7 +1,0 @@
-// SPDX-License-Identifier: MIT
-// Entry of xdg-homeplaces-dir.
-#include "dir_query.h"
-
-int main(int argc, char** argv) {
-    return updater::run_dir_query(argc, argv);
-}

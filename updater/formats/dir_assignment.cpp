@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "formats/dir_assignment.h"
+
+#include <cstring>
+
+namespace updater {
+
+assignment_list::assignment_list(std::initializer_list<dir_assignment> elements) {
+    for (const dir_assignment& element : elements)
+        append(element.name, element.path);
+}
+
+assignment_list::assignment_list(const assignment_list& other) {
+    *this = other;
+}
+
+assignment_list& assignment_list::operator=(const assignment_list& other) {
+    if (this != &other) {
+        clear();
+        for (assignment_view element : other)
+            append(element.name, element.path);
+        for (const kept_line& line : other.kept)
+            keep_held_line(line.element, copy_pair(line.text, {}), line.tail);
+    }
+    return *this;
+}
+
+assignment_view assignment_list::operator[](std::size_t index) const noexcept {
+    const char* laid_out = elements[index];
+    std::string_view name(laid_out);
+    return {name, std::string_view(laid_out + name.size() + 1)};
+}
+
+const char* assignment_list::copy_pair(std::string_view first, std::string_view second) {
+    auto text = std::make_unique_for_overwrite<char[]>(first.size() + second.size() + 2);
+    char* out = text.get();
+    // An empty view may have no place at all.
+    if (!first.empty())
+        std::memcpy(out, first.data(), first.size());
+    out[first.size()] = '\0';
+    if (!second.empty())
+        std::memcpy(out + first.size() + 1, second.data(), second.size());
+    out[first.size() + 1 + second.size()] = '\0';
+    texts.push_back(std::move(text));
+    return out;
+}
+
+void assignment_list::append(std::string_view name, std::string_view path) {
+    elements.push_back(copy_pair(name, path));
+}
+
+void assignment_list::replace_path(std::size_t index, std::string_view path) {
+    // The old texts stay where they are until the list goes: a run replaces few paths.
+    elements[index] = copy_pair(name_at(index), path);
+}
+
+void assignment_list::clear() noexcept {
+    elements.clear();
+    kept.clear();
+    texts.clear();
+}
+
+void assignment_list::keep_line(std::size_t element, std::string_view text) {
+    keep_held_line(element, {copy_pair(text, {}), text.size()});
+}
+
+void assignment_list::keep_tail(std::size_t element, std::string_view text) {
+    keep_held_line(element, {copy_pair(text, {}), text.size()}, true);
+}
+
+bool operator==(const assignment_list& list, const assignment_list& other) noexcept {
+    if (list.size() != other.size())
+        return false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != other[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::size_t> find_assignment(const assignment_list& list, std::string_view name) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list.name_at(i) == name)
+            return i;
+    }
+    return std::nullopt;
+}
+
+}  // namespace updater

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+#include "formats/list_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace updater {
+
+void line_as_written(std::string_view name, std::string_view path, std::string& line) {
+    line.clear();
+    append_list_line(name, std::string(path).c_str(), line);
+    line.pop_back();
+}
+
+std::optional<char*> end_of_path_pieces(char* at, char* end) {
+    while (at != end) {
+        text_line line = line_at(at, end);
+        std::optional<path_piece> piece = written_path_piece(line.text);
+        if (!piece)
+            return std::nullopt;
+        if (piece->closes)
+            return line.next;
+        at = line.next;
+    }
+    return std::nullopt;
+}
+
+char* gather_path_pieces(char* path_end, char* at, char* pieces_end) {
+    char* out = path_end;
+    while (at != pieces_end) {
+        text_line line = line_at(at, pieces_end);
+        // Never none: end_of_path_pieces went this way before.
+        std::optional<path_piece> piece = written_path_piece(line.text);
+        *out++ = '\n';
+        out = unescape_piece(piece ? piece->escaped : std::string_view(), out);
+        at = line.next;
+    }
+    *out = '\0';
+    return out;
+}
+
+std::optional<char*> end_of_whole_entries(char* begin, char* end) {
+    char* line_end = end;
+    while (line_end != begin) {
+        auto* newline =
+            static_cast<char*>(memrchr(begin, '\n', static_cast<std::size_t>(line_end - begin)));
+        if (newline == nullptr)
+            return std::nullopt;
+        char* start = newline + 1;
+        if (start != end && never_a_path_piece(line_at(start, end).text))
+            return start;
+        line_end = newline;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The writer's header at the top of the file, which the writer puts there afresh: its lines
+// are held back until they are seen whole, and kept as the user's when they are not.
+struct header_match {
+    std::size_t matched = 0;  // bytes of the header seen so far
+    bool done = false;
+};
+
+// True when the line is the header's next one, and so not kept yet.
+bool holds_back(header_match& header, std::string_view line) {
+    if (header.done)
+        return false;
+    std::string_view rest = list_file_header.substr(header.matched);
+    if (rest.starts_with(line) && rest.size() > line.size() && rest[line.size()] == '\n') {
+        header.matched += line.size() + 1;
+        header.done = header.matched == list_file_header.size();
+        return true;
+    }
+    return false;
+}
+
+// Each line of the text, which may span several, kept before the next element: where it lies
+// when the list holds it or it lasts as long as the program, else as a copy.
+void keep_each_line(assignment_list& list, std::string_view text, bool held) {
+    for (;;) {
+        std::size_t newline = text.find('\n');
+        if (held)
+            list.keep_held_line(list.size(), text.substr(0, newline));
+        else
+            list.keep_line(list.size(), text.substr(0, newline));
+        if (newline == std::string_view::npos)
+            return;
+        text.remove_prefix(newline + 1);
+    }
+}
+
+// Keeps the header lines held back, once something else comes before the header is whole.
+void give_up_header(header_match& header, assignment_list& list) {
+    if (header.done)
+        return;
+    header.done = true;
+    if (header.matched > 0)
+        keep_each_line(list, list_file_header.substr(0, header.matched - 1), true);
+}
+
+// The names a list has read, by the index of the element that holds each, in a table found by
+// the standard library's hash of the name: four bytes a slot, so that a list of short lines
+// costs little more than its text, as no list comes near 2^32 lines.
+struct read_names {
+    std::vector<std::uint32_t> slots;  // element index + 1, 0 for a free slot
+    std::size_t used = 0;
+    // The slot of the name last looked for, which the next addition fills.
+    std::string_view looked_for;
+    std::uint32_t* slot = nullptr;
+};
+
+// Room for `count` names at a load of three quarters at most.
+void make_room(read_names& names, const assignment_list& list, std::size_t count) {
+    std::size_t size = 16;
+    while (3 * size < 4 * count)
+        size *= 2;
+    if (size <= names.slots.size())
+        return;
+    std::vector<std::uint32_t> old = std::exchange(names.slots, std::vector<std::uint32_t>(size));
+    std::size_t mask = size - 1;
+    for (std::uint32_t slot : old) {
+        if (slot == 0)
+            continue;
+        std::size_t i = std::hash<std::string_view>{}(list.name_at(slot - 1)) & mask;
+        while (names.slots[i] != 0)
+            i = (i + 1) & mask;
+        names.slots[i] = slot;
+    }
+    names.slot = nullptr;
+}
+
+// Whether the NUL-terminated `stored` is `name`, without measuring it first.
+bool same_name(const char* stored, std::string_view name) {
+    return std::strncmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0';
+}
+
+// Whether the list has read the name; its slot is kept for add_name.
+bool has_name(read_names& names, const assignment_list& list, std::string_view name) {
+    if (names.slot != nullptr && names.looked_for.data() == name.data() &&
+        names.looked_for.size() == name.size())
+        return *names.slot != 0;
+    std::size_t mask = names.slots.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
+        std::uint32_t& slot = names.slots[i];
+        if (slot == 0 || same_name(list.laid_out_at(slot - 1), name)) {
+            names.looked_for = name;
+            names.slot = &slot;
+            return slot != 0;
+        }
+    }
+}
+
+// The name of `element`, which the table does not hold yet, goes in.
+void add_name(read_names& names, const assignment_list& list, std::size_t element) {
+    if (4 * (names.used + 1) > 3 * names.slots.size())
+        make_room(names, list, 2 * (names.used + 1));
+    if (!has_name(names, list, list.name_at(element)))
+        *names.slot = static_cast<std::uint32_t>(element + 1);
+    names.slot = nullptr;
+    ++names.used;
+}
+
+}  // namespace
+
+void read_list_text(read_text text, assignment_list& list) {
+    char* const begin = text.data.get();
+    char* const end = begin + text.size;
+    list.hold(std::move(text.data));
+    // Counted first, so that neither the list nor its names grow while it is read.
+    const auto lines = static_cast<std::size_t>(std::count(begin, end, '\n')) + 1;
+    list.reserve(list.size() + lines);
+    header_match header;
+    read_names names;
+    make_room(names, list, lines);
+    auto keep = [&](std::string_view line) {
+        if (holds_back(header, line))
+            return;
+        give_up_header(header, list);
+        if (looks_like_assignment(line))
+            keep_each_line(list, unread_comment(unread_reason::not_in_form, {}, line), false);
+        else
+            list.keep_held_line(list.size(), line);
+    };
+    auto take = [&](const read_assignment& entry) {
+        give_up_header(header, list);
+        if (has_name(names, list, entry.name)) {
+            keep_each_line(list, unread_comment(unread_reason::given_above, entry.name, entry.line),
+                           false);
+            return true;
+        }
+        std::size_t element = list.size();
+        if (!entry.tail.empty())
+            list.keep_held_line(element, entry.tail, true);
+        list.append_held(entry.name.data());
+        add_name(names, list, element);
+        return true;
+    };
+    auto repeats = [&](std::string_view name) { return has_name(names, list, name); };
+    auto every_line = [](std::string_view) { return true; };
+    scan_list_text(begin, end, every_line, take, keep, repeats);
+    give_up_header(header, list);
+}
+
+bool read_list_lines(int descriptor, assignment_list& list) {
+    read_text text;
+    const bool whole = read_whole(descriptor, text);
+    const int error = errno;
+    // A preview shows what could be read.
+    read_list_text(std::move(text), list);
+    errno = error;
+    return whole;
+}
+
+bool path_reads_back(std::string_view path) {
+    std::string line = format_list_line(dir_assignment{"X", std::string(path)});
+    assignment_list list;
+    read_list_text(copy_of_text(line), list);
+    return list.size() == 1 && list[0].path == path;
+}
+
+}  // namespace updater

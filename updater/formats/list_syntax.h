@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The line syntax of the list file homeplaces.dirs: shell assignments, so that scripts can
+// source it. Pure functions on texts, shared by the reader, the writer and the fuzz targets.
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/dir_assignment.h"
+
+namespace updater {
+
+extern const std::string_view list_file_header;
+
+// The characters the shell would act on inside double quotes, which the writer escapes.
+inline constexpr const char* shell_specials = "\\`$\"";
+
+// The assignment one line of the list file holds, if it holds one; a value whose closing
+// quote is missing ends with the line.
+std::optional<dir_assignment> parse_list_line(std::string_view line);
+
+// The line the writer produces for an assignment, newline included.
+std::string format_list_line(const dir_assignment& assignment);
+std::string format_list_line(assignment_view assignment);
+
+// The text, which ends with a NUL, handed to sink(text) escaped for inside double quotes: each
+// run between shell specials, and each special with its backslash.
+template <typename Sink>
+void write_escaped(const char* text, Sink&& sink) {
+    for (;;) {
+        std::size_t run = std::strcspn(text, shell_specials);
+        sink(std::string_view(text, run));
+        text += run;
+        if (*text == '\0')
+            break;
+        const char escaped[] = {'\\', *text++};
+        sink(std::string_view(escaped, 2));
+    }
+}
+
+// The same line handed to sink(text) a run at a time: the key's pieces, each run of the path
+// between shell specials, and each escaped special; `path` ends with a NUL. A `tail` kept from
+// the line read goes after the closing quote.
+template <typename Sink>
+void write_list_line(std::string_view name, const char* path, Sink&& sink,
+                     std::string_view tail = {}) {
+    sink("XDG_");
+    sink(name);
+    sink("_DIR=\"");
+    if (*path != '/')
+        sink("$HOME/");
+    write_escaped(path, sink);
+    sink("\"");
+    if (!tail.empty())
+        sink(tail);
+    sink("\n");
+}
+
+// Appends that line to `line`.
+void append_list_line(std::string_view name, const char* path, std::string& line,
+                      std::string_view tail = {});
+
+// Where the value of an assignment line begins: after the opening quote and the "$HOME/"
+// before a relative path. Views into the line.
+struct value_start {
+    std::string_view name;
+    std::string_view value;
+    bool begins_as_written = false;  // the line begins as the writer begins one, up to the value
+};
+// None when the line holds no assignment.
+std::optional<value_start> find_assignment_value(std::string_view line);
+
+// An assignment line parsed where it lies: the name, a NUL, the unescaped path and a NUL, from
+// where the name began in the line's own storage.
+struct parsed_line {
+    std::string_view name;
+    std::string_view path;
+    std::string_view tail;   // a comment after the closing quote, with the blanks before it
+    bool closed = false;     // the closing quote was there
+    bool continues = false;  // unclosed, and exactly what the writer writes up to the quote:
+                             // the path may go on over the following lines
+};
+// `found` is what find_assignment_value gave for the line.
+parsed_line parse_value_in_place(char* line, const value_start& found);
+
+// A line a shell would take for a directory assignment, or for its name run as a command: an
+// optional "export", then XDG_ and a word with _DIR at its end before any '='.
+bool looks_like_assignment(std::string_view line);
+
+// Why a line is kept as a comment and not read: it is not in the list's form, or its name was
+// given on an earlier line. `text` may span lines, each of which becomes a comment.
+enum class unread_reason { not_in_form, given_above };
+std::string unread_comment(unread_reason reason, std::string_view name, std::string_view text);
+
+// A comment or the beginning of an assignment: never a piece of a path.
+bool never_a_path_piece(std::string_view line);
+
+// What a following line adds to a path that goes on, after a newline: the piece, still
+// escaped, and whether it closed the path; none when the line is not what the writer writes
+// for a piece of a path.
+struct path_piece {
+    std::string_view escaped;
+    bool closes = false;
+};
+std::optional<path_piece> written_path_piece(std::string_view line);
+
+// Writes the piece unescaped from `out` on, which may be its own place, and returns the end.
+char* unescape_piece(std::string_view piece, char* out);
+
+}  // namespace updater

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+#include "run/dir_query.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "formats/list_reader.h"
+#include "steps/configuration_search.h"
+#include "support/home_relative_path.h"
+#include "support/memory_refusal.h"
+#include "support/regular_file.h"
+#include "support/resolved_target.h"
+#include "support/version_text.h"
+
+namespace updater {
+
+namespace {
+
+void report_unreadable(const std::string& path, int error) {
+    std::fprintf(stderr, "xdg-homeplaces-dir: Can't read %s: %s\n", path.c_str(),
+                 std::strerror(error));
+}
+
+// The list opened into `file`, which stays closed when there is none; false, reported, when
+// the list exists but cannot be opened.
+bool open_list(const std::string& list, file_descriptor& file) {
+    // Never through a link that another user planted on the way to the list.
+    resolved_target resolved = resolve_target(list, missing_directory::stays_missing);
+    if (!resolved.resolved())
+        errno = resolved.error;
+    else if (!resolved.exists)
+        errno = ENOENT;
+    else
+        file = open_regular_for_reading_at(resolved.directory.number, resolved.name);
+    // Only a missing list means there is none: any other would hide where the user's paths are.
+    if (!file.is_open() && errno != ENOENT && errno != ENOTDIR) {
+        report_unreadable(list, errno);
+        return false;
+    }
+    return true;
+}
+
+// The empty path is the home itself, printed without the separator absolute_form adds.
+void printed_path_into(std::string_view home, std::string_view path, std::string& full) {
+    if (path.empty())
+        full.assign(home);
+    else
+        absolute_form_into(home, path, full);
+}
+
+// Whether a line begins with the key "XDG_<name>_DIR" and a blank or '=': only such a line can
+// assign the name, and no path that goes on over several lines ever takes one in.
+bool begins_with_key_of(std::string_view line, std::string_view name) {
+    line = skip_blanks(line);
+    if (!line.starts_with("XDG_") || line.substr(4, name.size()) != name)
+        return false;
+    line.remove_prefix(4 + name.size());
+    return line.size() > 4 && line.starts_with("_DIR") && (line[4] == '=' || is_blank(line[4]));
+}
+
+}  // namespace
+
+std::optional<std::string> queried_directory(std::string_view home, std::string_view name) {
+    std::string list = config_home_file(home, "homeplaces.dirs");
+    file_descriptor file;
+    if (!open_list(list, file))
+        return std::nullopt;
+    std::optional<std::string> found;
+    if (file.is_open()) {
+        // Lookups see the first assignment of a name, so the rest is never read.
+        bool read = stream_list_entries(
+            file.number, [name](std::string_view line) { return begins_with_key_of(line, name); },
+            [&](const read_assignment& entry) {
+                found = std::string(entry.path);
+                return false;
+            });
+        if (!read) {
+            report_unreadable(list, errno);
+            return std::nullopt;
+        }
+    }
+    std::string printed;
+    printed_path_into(home, found.value_or(std::string()), printed);
+    return printed;
+}
+
+bool list_directories(std::string_view home, listing_ends ends, std::FILE* out) {
+    std::string list = config_home_file(home, "homeplaces.dirs");
+    file_descriptor file;
+    if (!open_list(list, file))
+        return false;
+    if (!file.is_open())
+        return true;
+    // Only the names seen are kept, so that a long list streams through.
+    std::set<std::string, std::less<>> seen;
+    auto write_text = [out](std::string_view text) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
+    bool read = stream_list_entries(
+        file.number, [](std::string_view) { return true; },
+        [&](const read_assignment& entry) {
+            if (seen.contains(entry.name))
+                return true;
+            seen.emplace(entry.name);
+            // Written as it lies, so that a long path is never copied.
+            const bool relative = !entry.path.starts_with('/');
+            bool written = write_text(entry.name) && std::fputc(ends.after_name, out) != EOF &&
+                           (!relative || write_text(home)) &&
+                           (!relative || entry.path.empty() || write_text("/")) &&
+                           write_text(entry.path) && std::fputc(ends.after_path, out) != EOF;
+            // Output that is lost already needs no more of the list.
+            return written;
+        });
+    if (!read) {
+        report_unreadable(list, errno);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+const char* const dir_query_usage = "Usage: xdg-homeplaces-dir NAME | --all [--null]\n";
+
+// The ends of a listing, when the arguments ask for one.
+std::optional<listing_ends> listing_asked(int argc, char** argv) {
+    if (argc < 2 || argc > 3 || std::string_view(argv[1]) != "--all")
+        return std::nullopt;
+    if (argc == 2)
+        return listing_ends{'\t', '\n'};
+    if (std::string_view(argv[2]) == "--null")
+        return listing_ends{'\0', '\0'};
+    return std::nullopt;
+}
+
+// No list name begins with '-', so these words can never be a name asked for.
+// None, reported, when the list cannot be read.
+std::optional<std::string> answer_for(std::string_view argument) {
+    if (argument == "--help")
+        return dir_query_usage;
+    if (argument == "--version")
+        return version_text("xdg-homeplaces-dir");
+    std::optional<std::string> directory = queried_directory(find_home_directory(), argument);
+    if (directory)
+        *directory += '\n';
+    return directory;
+}
+
+}  // namespace
+
+int run_dir_query(int argc, char** argv) {
+    end_runs_on_refused_memory();
+    std::optional<listing_ends> listing = listing_asked(argc, argv);
+    if (!listing && argc != 2) {
+        std::fputs(dir_query_usage, stderr);
+        return 2;
+    }
+    if (listing) {
+        if (!list_directories(find_home_directory(), *listing, stdout))
+            return 1;
+    } else {
+        std::optional<std::string> answer = answer_for(argv[1]);
+        if (!answer)
+            return 1;
+        const std::string& line = *answer;
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    // A write that failed on the way leaves the stream's error set until it is closed.
+    bool written = std::ferror(stdout) == 0;
+    if (std::fclose(stdout) != 0 || !written) {
+        std::perror("xdg-homeplaces-dir: write error");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace updater

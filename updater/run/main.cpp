@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+// Entry of xdg-homeplaces-update; compiled once per catalogue base directory.
+#include "run/run_sequence.h"
+
+#ifndef BRINDLE_LOCALE_DIR
+#define BRINDLE_LOCALE_DIR "/usr/share/locale"
+#endif
+
+int main(int argc, char** argv) {
+    updater::run_program(argc, argv, BRINDLE_LOCALE_DIR);
+}

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "run/run_sequence.h"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "formats/list_reader.h"
+#include "formats/list_syntax.h"
+#include "formats/list_writer.h"
+#include "run/command_line.h"
+#include "steps/configuration_search.h"
+#include "steps/defaults_file.h"
+#include "steps/list_target.h"
+#include "steps/locale_file.h"
+#include "steps/name_localisation.h"
+#include "steps/reconciliation.h"
+#include "steps/settings_file.h"
+#include "support/home_relative_path.h"
+#include "support/memory_refusal.h"
+#include "support/text_utilities.h"
+#include "support/version_text.h"
+
+namespace updater {
+
+namespace {
+
+constexpr const char* text_domain = "xdg-homeplaces";
+
+void start_up(const char* built_in_catalogue_dir) {
+    std::setlocale(LC_ALL, "");
+    if (auto directory = catalogue_directory(built_in_catalogue_dir)) {
+        bindtextdomain(text_domain, directory->c_str());
+    }
+    bind_textdomain_codeset(text_domain, "UTF-8");
+    textdomain(text_domain);
+}
+
+int set_one_assignment(run_state& run) {
+    const run_options& options = run.options;
+    std::string path = home_relative_path(run.home, *options.set_path);
+    // The reader keeps a hand-edited line from being swallowed into the path before it, so a
+    // path with such a line in it would come back cut.
+    if (!path_reads_back(path)) {
+        std::printf(
+            "directory value has a line that would read as a comment or another "
+            "assignment (was %s)\n",
+            options.set_path->c_str());
+        return 1;
+    }
+    list_target target = settle_list_target(run);
+    read_list_of(run, target);
+    if (std::optional<std::size_t> existing =
+            find_assignment(run.current_assignments, *options.set_name)) {
+        run.current_assignments.replace_path(*existing, path);
+    } else {
+        run.current_assignments.append(*options.set_name, path);
+    }
+    if (!write_list_file(run.current_assignments, target.written(), target.lock))
+        return 1;
+    // Shells unescape the list; a reader that takes the text between the quotes as it stands
+    // does not, and would show another path than the one stored.
+    if (std::strpbrk(path.c_str(), shell_specials) != nullptr)
+        std::fprintf(stderr,
+                     "%s is written with a backslash before each \", \\, $ and `; a program "
+                     "that reads the list without unescaping it shows those backslashes\n",
+                     options.set_path->c_str());
+    return 0;
+}
+
+int run_steps(run_state& run) {
+    read_settings(run);
+    if (run.encoding_name && !open_name_converter(run))
+        return 1;
+    if (run.options.set_name)
+        return set_one_assignment(run);
+    if (!run.settings_enabled)
+        return 0;
+    read_defaults_file(run);
+    list_target target = settle_list_target(run);
+    read_list_of(run, target);
+    bool list_was_empty = run.current_assignments.empty();
+    reconcile_defaults(run);
+    if (!run.list_changed)
+        return 0;
+    if (!write_list_file(run.current_assignments, target.written(), target.lock))
+        return 1;
+    if ((list_was_empty || run.options.force_mode) && !run.options.dummy_target)
+        write_locale_file(run, target.lock);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> catalogue_directory(const char* built_in) {
+    if (is_directory(built_in))
+        return std::string(built_in);
+    for (const std::string& element : split_colon_list(std::getenv("XDG_DATA_DIRS"))) {
+        std::string candidate = join_text(element, "/", "locale");
+        if (is_directory(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
+    end_runs_on_refused_memory();
+    start_up(built_in_catalogue_dir);
+    std::span<char* const> arguments(argv, static_cast<std::size_t>(argc));
+    command_line command = parse_command_line(arguments.empty() ? arguments : arguments.subspan(1));
+    switch (command.outcome) {
+        case command_outcome::help:
+            std::printf("%s\n", usage_line);
+            std::exit(0);
+        case command_outcome::version:
+            std::fputs(version_text("xdg-homeplaces-update").c_str(), stdout);
+            std::exit(0);
+        case command_outcome::invalid_argument:
+            std::printf("Invalid argument %s\n", command.offending.c_str());
+            std::exit(1);
+        case command_outcome::invalid_set_name:
+            std::printf("directory name must be letters, digits and '_' only (was %s)\n",
+                        command.offending.c_str());
+            std::exit(1);
+        case command_outcome::relative_set_path:
+            std::printf("directory value must be absolute path (was %s)\n",
+                        command.offending.c_str());
+            std::exit(1);
+        case command_outcome::run:
+            break;
+    }
+    run_state run;
+    // Every path of a run hangs off the home directory: without one nothing is touched.
+    run.home = find_home_directory();
+    run.options = std::move(command.options);
+    std::exit(run_steps(run));
+}
+
+}  // namespace updater

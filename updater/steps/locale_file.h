@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// homeplaces.locale: the message locale that the directory names were made for.
+
+#include <string_view>
+
+#include "steps/run_state.h"
+#include "support/list_lock.h"
+
+namespace updater {
+
+// The locale name without its character set and anything after it.
+std::string_view locale_file_text(std::string_view locale_name);
+
+// Replaces the file as the list is replaced, under the list's `lock`; a failure is reported
+// and changes nothing else.
+void write_locale_file(const run_state& run, const list_lock& lock);
+
+}  // namespace updater

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#include "steps/name_localisation.h"
+
+#include <iconv.h>
+#include <libintl.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace updater {
+
+namespace {
+
+std::string translate_components(std::string_view path) {
+    std::string result;
+    std::string component;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        bool separator_seen = false;
+        if (path[i] == '/') {
+            while (i < path.size() && path[i] == '/')
+                ++i;
+            separator_seen = true;
+            if (i == path.size()) {
+                result += '/';
+                break;
+            }
+        }
+        std::size_t end = path.find('/', i);
+        if (end == std::string_view::npos)
+            end = path.size();
+        component.assign(path.substr(i, end - i));
+        if (separator_seen)
+            result += '/';
+        result += dcgettext(nullptr, component.c_str(), LC_MESSAGES);
+        i = end;
+    }
+    return result;
+}
+
+// One whole conversion into `output`: the text, then the return to the initial state.
+bool convert_into(iconv_t converter, std::string_view text, std::vector<char>& output,
+                  std::size_t& converted) {
+    // Start from the initial shift state, whatever an earlier attempt left behind.
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(text.data());
+    std::size_t in_left = text.size();
+    char* out = output.data();
+    std::size_t out_left = output.size() - 1;  // room for the terminator
+    if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) ||
+        iconv(converter, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1)) {
+        return false;
+    }
+    converted = static_cast<std::size_t>(out - output.data());
+    return true;
+}
+
+std::optional<std::string> convert_name(iconv_t converter, std::string_view text) {
+    std::vector<char> output(text.size() + 1);
+    std::size_t converted = 0;
+    while (!convert_into(converter, text, output, converted)) {
+        if (errno != E2BIG) {
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+            return std::nullopt;
+        }
+        output.resize(output.size() * 2);
+    }
+    std::string_view result(output.data(), converted);
+    // A path cannot hold a NUL byte: the name ends at the first one.
+    return std::string(result.substr(0, result.find('\0')));
+}
+
+}  // namespace
+
+bool open_name_converter(run_state& run) {
+    iconv_t converter = iconv_open(run.encoding_name->c_str(), "UTF-8");
+    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
+        std::fprintf(stderr, "Can't convert from UTF-8 to %s\n", run.encoding_name->c_str());
+        return false;
+    }
+    run.name_converter = converter;
+    return true;
+}
+
+std::string translate_default_path(const std::optional<iconv_t>& converter,
+                                   std::string_view default_path) {
+    std::string translated = translate_components(default_path);
+    if (!converter)
+        return translated;
+    // A name the target encoding cannot hold is used in UTF-8.
+    return convert_name(*converter, translated).value_or(std::move(translated));
+}
+
+}  // namespace updater

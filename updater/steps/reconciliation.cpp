@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: MIT
+#include "steps/reconciliation.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "steps/configuration_search.h"
+#include "steps/name_localisation.h"
+#include "support/home_relative_path.h"
+#include "support/text_utilities.h"
+
+namespace updater {
+
+namespace {
+
+struct untranslated_dir_name {
+    std::string_view name;
+    std::string_view directory;
+};
+
+// Kept under their English names when the home directory already has them.
+constexpr std::array<untranslated_dir_name, 3> untranslated_dir_names{{
+    {"DESKTOP", "Desktop"},
+    {"TEMPLATES", "Templates"},
+    {"PUBLICSHARE", "Public"},
+}};
+
+const untranslated_dir_name* find_untranslated(std::string_view name) {
+    for (const untranslated_dir_name& row : untranslated_dir_names) {
+        if (row.name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool make_one_directory(const char* path) {
+    return mkdir(path, 0755) == 0 || errno == EEXIST;
+}
+
+void report_uncreatable(const std::string& path) {
+    std::fprintf(stderr, "Can't create dir %s\n", path.c_str());
+}
+
+// What one pass over the defaults keeps from one default to the next.
+struct pass_state {
+    std::string full_path;  // storage reused for each default's full path
+    // A run that only shows what it would write counts what the real run would create as
+    // made: each level of each path, in the form normal_form gives.
+    std::unordered_set<std::string> planned;
+};
+
+// The path without repeated or final '/', as directories made and looked for are compared.
+std::string normal_form(std::string_view path) {
+    std::string normal;
+    normal.reserve(path.size());
+    for (char c : path) {
+        if (c != '/' || normal.empty() || normal.back() != '/')
+            normal.push_back(c);
+    }
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+void plan_directory_path(pass_state& pass, std::string_view path) {
+    std::string normal = normal_form(path);
+    for (std::size_t slash = normal.find('/', 1); slash != std::string::npos;
+         slash = normal.find('/', slash + 1))
+        pass.planned.insert(normal.substr(0, slash));
+    pass.planned.insert(std::move(normal));
+}
+
+bool is_or_becomes_directory(const run_state& run, const pass_state& pass,
+                             const std::string& path) {
+    return is_directory(path) ||
+           (run.options.dummy_target && pass.planned.contains(normal_form(path)));
+}
+
+// Creates the directory, or counts it as made when the run only shows what it would write;
+// false, reported, when it cannot be made.
+bool create_or_plan_directory(const run_state& run, pass_state& pass,
+                              const std::string& full_path) {
+    if (run.options.dummy_target) {
+        plan_directory_path(pass, full_path);
+        return true;
+    }
+    if (!create_directory_path(full_path)) {
+        report_uncreatable(full_path);
+        return false;
+    }
+    return true;
+}
+
+// Whether some level of the path is a symbolic link whose target is missing: a disk not
+// mounted yet, or a share not reached.
+bool passes_through_broken_link(const std::string& full_path) {
+    std::string level;
+    level.reserve(full_path.size());
+    for (std::size_t end = full_path.find('/', 1);; end = full_path.find('/', end + 1)) {
+        level.assign(full_path, 0, end);
+        struct stat status {};
+        if (lstat(level.c_str(), &status) != 0)
+            return false;
+        if (S_ISLNK(status.st_mode) && stat(level.c_str(), &status) != 0)
+            return true;
+        if (end == std::string::npos)
+            return false;
+    }
+}
+
+// A directory that is gone may only be out of reach for now when it lies outside the home or
+// behind a broken link; only a folder the user removed from the home is given up.
+bool may_come_back(std::string_view home, std::string_view stored, const std::string& full) {
+    bool outside_home = stored.starts_with('/') && home_relative_path(home, stored) == stored;
+    return outside_home || passes_through_broken_link(full);
+}
+
+constexpr std::size_t no_element = SIZE_MAX;
+
+// The index of each default name's first element in the list, or no_element, so that the list
+// is scanned once however many defaults there are.
+using first_element_of_name = std::unordered_map<std::string_view, std::size_t>;
+
+first_element_of_name find_first_elements(const assignment_list& defaults,
+                                          const assignment_list& list) {
+    first_element_of_name first;
+    first.reserve(defaults.size());
+    for (assignment_view default_entry : defaults)
+        first.emplace(default_entry.name, no_element);
+    std::size_t unseen = first.size();
+    // Lookups see the first element of a name: the scan ends when every name has been seen.
+    for (std::size_t i = 0; i < list.size() && unseen > 0; ++i) {
+        auto found = first.find(list.name_at(i));
+        if (found != first.end() && found->second == no_element) {
+            found->second = i;
+            --unseen;
+        }
+    }
+    return first;
+}
+
+void add_new_assignment(run_state& run, pass_state& pass, std::string_view name,
+                        std::size_t& element, const std::string& path,
+                        const std::string& full_path) {
+    if (!create_or_plan_directory(run, pass, full_path))
+        return;
+    run.list_changed = true;
+    run.current_assignments.append(name, path);
+    element = run.current_assignments.size() - 1;
+}
+
+void change_assignment(run_state& run, pass_state& pass, std::size_t element,
+                       const std::string& path, const std::string& full_path) {
+    if (!create_or_plan_directory(run, pass, full_path))
+        return;
+    run.list_changed = true;
+    assignment_view existing = run.current_assignments[element];
+    std::printf("Moving %s directory from %s to %s\n", existing.name.data(), existing.path_text(),
+                path.c_str());
+    run.current_assignments.replace_path(element, path);
+}
+
+// `element` is the first element of the default's name, or no_element; an appended element
+// becomes it.
+void reconcile_one(run_state& run, pass_state& pass, assignment_view default_entry,
+                   std::size_t& element) {
+    bool exists = element != no_element;
+    std::string& full_path = pass.full_path;
+
+    if (exists && !run.options.force_mode) {
+        assignment_view existing = run.current_assignments[element];
+        absolute_form_into(run.home, existing.path, full_path);
+        if (is_or_becomes_directory(run, pass, full_path))
+            return;
+        if (may_come_back(run.home, existing.path, full_path)) {
+            std::fprintf(stderr, "%s is missing, keeping %s as it is\n", full_path.c_str(),
+                         existing.name.data());
+            return;
+        }
+        std::fprintf(stderr, "%s was removed, reassigning %s to homedir\n", full_path.c_str(),
+                     existing.name.data());
+        run.current_assignments.replace_path(element, "");
+        run.list_changed = true;
+        return;
+    }
+
+    if (!exists && !run.options.force_mode) {
+        if (const untranslated_dir_name* row = find_untranslated(default_entry.name)) {
+            std::string untranslated = join_text(run.home, "/", row->directory);
+            if (is_or_becomes_directory(run, pass, untranslated)) {
+                add_new_assignment(run, pass, default_entry.name, element,
+                                   std::string(row->directory), untranslated);
+                return;
+            }
+        }
+    }
+
+    std::string path = translate_default_path(run.name_converter, default_entry.path);
+    absolute_form_into(run.home, path, full_path);
+    if (!exists) {
+        add_new_assignment(run, pass, default_entry.name, element, path, full_path);
+    } else if (path != run.current_assignments[element].path) {
+        change_assignment(run, pass, element, path, full_path);
+    }
+}
+
+}  // namespace
+
+void reconcile_defaults(run_state& run) {
+    first_element_of_name first =
+        find_first_elements(run.default_assignments, run.current_assignments);
+    pass_state pass;
+    for (assignment_view default_entry : run.default_assignments)
+        reconcile_one(run, pass, default_entry, first.find(default_entry.name)->second);
+}
+
+bool create_directory_path(const std::string& path) {
+    std::string partial = path;
+    std::size_t i = 0;
+    while (i < partial.size()) {
+        while (i < partial.size() && partial[i] == '/')
+            ++i;
+        while (i < partial.size() && partial[i] != '/')
+            ++i;
+        if (i < partial.size()) {
+            partial[i] = '\0';
+            bool made = make_one_directory(partial.c_str());
+            partial[i] = '/';
+            if (!made)
+                return false;
+        }
+    }
+    return make_one_directory(partial.c_str());
+}
+
+}  // namespace updater
