@@ -565,13 +565,16 @@ static struct appended appended[256];
 static size_t appended_count;
 
 /* The names a rewrite has written: a later line of one is kept as a comment, which the
- * yardstick does not cover. Offsets of entries in the arena, + 1; 0 is free. */
+ * yardstick does not cover. Offsets of entries in the arena, + 1; 0 is free. Only the first
+ * `written_room` slots are used, twice the entries or more, so that a short list touches few
+ * pages. */
 #define WRITTEN_ROOM (1u << 22)
 static uint32_t written_names[WRITTEN_ROOM];
+static uint32_t written_room;
 
 static void note_written_name(const char* name, uint32_t length, size_t entry) {
-    uint32_t slot = name_hash(name, length) % WRITTEN_ROOM;
-    for (; written_names[slot] != 0; slot = (slot + 1) % WRITTEN_ROOM) {
+    uint32_t slot = name_hash(name, length) & (written_room - 1);
+    for (; written_names[slot] != 0; slot = (slot + 1) & (written_room - 1)) {
         uint32_t other_length;
         const char* other = arena + written_names[slot] - 1;
         memcpy(&other_length, other, 4);
@@ -584,8 +587,10 @@ static void note_written_name(const char* name, uint32_t length, size_t entry) {
 }
 
 static int write_list(const struct walked_path* list) {
-    if (kept_lines > 0 || entry_count > WRITTEN_ROOM / 4)
+    if (kept_lines > 0 || entry_count > WRITTEN_ROOM / 2)
         not_covered();
+    for (written_room = 1024; written_room < 2 * entry_count;)
+        written_room *= 2;
     char temporary[NAME_MAX + 1];
     int descriptor = create_temporary(list, 0600, temporary);
     if (descriptor < 0) {
