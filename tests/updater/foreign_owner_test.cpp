@@ -168,7 +168,8 @@ TEST(ForeignLinks, ConfigurationHomeThatIsAnotherUsersLinkIsNotFollowed) {
         SCOPED_TRACE(updater_testing::run_kind(arguments));
         result = run_bounded(sandbox, arguments);
         EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+        EXPECT_EQ(result.err,
+                  "Can't save homeplaces.dirs: " + config + " belongs to another user\n");
         EXPECT_EQ(directory_entries(theirs), std::vector<std::string>{"homeplaces.dirs"});
         EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
     }
@@ -199,7 +200,10 @@ TEST(ForeignDirectories, RootRunWithAUsersConfigurationHomeChangesNothingThere) 
                          (has_config ? ", the user's ~/.config" : ", no ~/.config yet"));
             auto result = run_bounded(sandbox, arguments);
             EXPECT_EQ(result.exit_status, 1);
-            EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+            // Without a ~/.config it would be made in the user's home.
+            EXPECT_EQ(result.err,
+                      "Can't save homeplaces.dirs: " + (has_config ? users_config : users_home) +
+                          " belongs to another user\n");
             EXPECT_EQ(read_file(users_config + "/homeplaces.dirs"), before);
             EXPECT_EQ(directory_entries(users_home), has_config
                                                          ? std::vector<std::string>{".config"}
@@ -234,6 +238,7 @@ TEST(ForeignLinks, LinksAndFilesOfAnotherUserAreNeverWrittenThrough) {
     struct planted_case {
         const char* what;
         std::function<void()> plant;
+        std::string refused;  // what the message names
     };
     const std::string list = users + "/homeplaces.dirs";
     const planted_case cases[] = {
@@ -241,18 +246,21 @@ TEST(ForeignLinks, LinksAndFilesOfAnotherUserAreNeverWrittenThrough) {
          [&] {
              ASSERT_EQ(0, symlink((vault + "/secret").c_str(), list.c_str()));
              give_away(list);
-         }},
+         },
+         list},
         {"root's link to a link of the user's",
          [&] {
              ASSERT_EQ(0, symlink((vault + "/secret").c_str(), (users + "/hop").c_str()));
              give_away(users + "/hop");
              ASSERT_EQ(0, symlink((users + "/hop").c_str(), list.c_str()));
-         }},
+         },
+         users + "/hop"},
         {"the user's own list, a file root does not own",
          [&] {
              write_file(list, header + "XDG_MINE_DIR=\"/mine\"\n", 0600);
              give_away(list);
-         }},
+         },
+         users},
     };
     for (const planted_case& c : cases) {
         for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
@@ -261,7 +269,8 @@ TEST(ForeignLinks, LinksAndFilesOfAnotherUserAreNeverWrittenThrough) {
             auto before = read_file(list);
             auto result = run_bounded(sandbox, arguments);
             EXPECT_EQ(result.exit_status, 1);
-            EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+            EXPECT_EQ(result.err,
+                      "Can't save homeplaces.dirs: " + c.refused + " belongs to another user\n");
             EXPECT_EQ(read_file(vault + "/secret"), "root:only:line\n");
             EXPECT_EQ(testing_support::file_mode(vault + "/secret"), 0640);
             EXPECT_EQ(read_file(list), before);
@@ -276,7 +285,7 @@ TEST(ForeignLinks, LinksAndFilesOfAnotherUserAreNeverWrittenThrough) {
     give_away(users + "/homeplaces.locale");
     auto result = run_bounded(sandbox, {});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_EQ(result.err, "Can't save homeplaces.dirs: " + users + " belongs to another user\n");
     EXPECT_EQ(read_file(vault + "/other"), "another:root:file\n");
     EXPECT_EQ(directory_entries(users), std::vector<std::string>{"homeplaces.locale"});
     EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{});

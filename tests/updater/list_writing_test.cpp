@@ -82,7 +82,7 @@ TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
                                testing_support::unprivileged_id));
         auto result = sandbox.run_unprivileged(arguments);
         EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+        EXPECT_EQ(result.err, "Can't read homeplaces.dirs: Permission denied\n");
         EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
                   header + "XDG_MUSIC_DIR=\"/srv/music\"\n");
         EXPECT_EQ(directory_entries(sandbox.config("")),
@@ -294,7 +294,8 @@ TEST(ListWriting, ListThatCannotBeReadCreatesNothingInTheHome) {
     testing_support::make_directories(sandbox.list_path());  // exists, but cannot be read
     auto result = run_bounded(sandbox, {});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+    EXPECT_EQ(result.err,
+              "Can't save homeplaces.dirs: " + sandbox.list_path() + " is not a regular file\n");
     EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
 }
 

@@ -57,24 +57,35 @@ void make_fifo(const std::string& path) {
 struct odd_list_case {
     const char* what;
     std::function<void(const sandbox_home&)> make;
+    std::function<std::string(const sandbox_home&)> refused;  // what the message names, if any
 };
+
+std::string not_regular(const std::string& path) {
+    return "Can't save homeplaces.dirs: " + path + " is not a regular file\n";
+}
 
 TEST(OddListFile, AnythingButARegularFileIsLeftAloneAndNotReplaced) {
     const odd_list_case cases[] = {
         {"a FIFO, whose open would wait for a writer",
-         [](const sandbox_home& s) { make_fifo(s.list_path()); }},
+         [](const sandbox_home& s) { make_fifo(s.list_path()); },
+         [](const sandbox_home& s) { return not_regular(s.list_path()); }},
         {"a link to an endless device",
-         [](const sandbox_home& s) { make_link("/dev/zero", s.list_path()); }},
+         [](const sandbox_home& s) { make_link("/dev/zero", s.list_path()); },
+         [](const sandbox_home&) { return not_regular("/dev/zero"); }},
         {"a link to an empty device",
-         [](const sandbox_home& s) { make_link("/dev/null", s.list_path()); }},
+         [](const sandbox_home& s) { make_link("/dev/null", s.list_path()); },
+         [](const sandbox_home&) { return not_regular("/dev/null"); }},
         {"a directory",
-         [](const sandbox_home& s) { testing_support::make_directories(s.list_path()); }},
-        {"a link to a directory", [](const sandbox_home& s) { make_link(s.home, s.list_path()); }},
+         [](const sandbox_home& s) { testing_support::make_directories(s.list_path()); },
+         [](const sandbox_home& s) { return not_regular(s.list_path()); }},
+        {"a link to a directory", [](const sandbox_home& s) { make_link(s.home, s.list_path()); },
+         [](const sandbox_home& s) { return not_regular(s.home); }},
         {"a loop of links",
          [](const sandbox_home& s) {
              make_link("homeplaces.other", s.list_path());
              make_link("homeplaces.dirs", s.config("homeplaces.other"));
-         }},
+         },
+         [](const sandbox_home&) { return std::string("Can't save homeplaces.dirs\n"); }},
     };
     for (const odd_list_case& row : cases) {
         for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
@@ -88,7 +99,7 @@ TEST(OddListFile, AnythingButARegularFileIsLeftAloneAndNotReplaced) {
             auto result = run_bounded(sandbox, arguments);
             EXPECT_FALSE(result.signalled) << "signal " << result.signal;
             EXPECT_EQ(result.exit_status, 1);
-            EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
+            EXPECT_EQ(result.err, row.refused(sandbox));
             EXPECT_EQ(describe(sandbox.list_path()), before);
             EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")), entries);
         }

@@ -248,6 +248,13 @@ TEST(HomeDirectory, EnvironmentIsTheFallbackAndNoHomeStopsTheRun) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(directory_entries(config_home), std::vector<std::string>{"homeplaces.defaults"});
     }
+    // The query says whose message it is, as it does for its other failures.
+    sandbox.program = updater_testing::dir_query_program;
+    result = sandbox.run({"DESKTOP"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              "xdg-homeplaces-dir: Can't find the home directory: no password entry and no HOME\n");
+    EXPECT_EQ(result.out, "");
 }
 
 TEST(HomeDirectory, EmptyPasswordFieldIsAHomeAndWinsOverHome) {

@@ -143,7 +143,8 @@ std::optional<std::string> answer_for(std::string_view argument) {
         return dir_query_usage;
     if (argument == "--version")
         return version_text("xdg-homeplaces-dir");
-    std::optional<std::string> directory = queried_directory(find_home_directory(), argument);
+    std::optional<std::string> directory =
+        queried_directory(find_home_directory("xdg-homeplaces-dir: "), argument);
     if (directory)
         *directory += '\n';
     return directory;
@@ -159,7 +160,7 @@ int run_dir_query(int argc, char** argv) {
         return 2;
     }
     if (listing) {
-        if (!list_directories(find_home_directory(), *listing, stdout))
+        if (!list_directories(find_home_directory("xdg-homeplaces-dir: "), *listing, stdout))
             return 1;
     } else {
         std::optional<std::string> answer = answer_for(argv[1]);

@@ -135,7 +135,7 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
     }
     run_state run;
     // Every path of a run hangs off the home directory: without one nothing is touched.
-    run.home = find_home_directory();
+    run.home = find_home_directory("");
     run.options = std::move(command.options);
     std::exit(run_steps(run));
 }

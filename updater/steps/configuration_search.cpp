@@ -27,7 +27,7 @@ bool is_regular_file(const std::string& path) {
 
 }  // namespace
 
-std::string find_home_directory() {
+std::string find_home_directory(std::string_view message_prefix) {
     // The password entry wins over HOME. The entry is looked up by user ID alone: opening the
     // whole database around it would load every configured name-service module.
     const passwd* entry = getpwuid(getuid());
@@ -35,7 +35,8 @@ std::string find_home_directory() {
         return entry->pw_dir;
     if (const char* home = std::getenv("HOME"))
         return home;
-    std::fputs("Can't find the home directory: no password entry and no HOME\n", stderr);
+    std::fprintf(stderr, "%.*sCan't find the home directory: no password entry and no HOME\n",
+                 static_cast<int>(message_prefix.size()), message_prefix.data());
     std::exit(1);
 }
 

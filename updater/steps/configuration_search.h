@@ -11,7 +11,7 @@ namespace updater {
 
 // The home directory from the password database, else from HOME; ends the run when there is
 // neither.
-std::string find_home_directory();
+std::string find_home_directory(std::string_view message_prefix);
 
 // The per-user path of a configuration file; nothing is looked at on disk.
 std::string config_home_file(std::string_view home, std::string_view file_name);

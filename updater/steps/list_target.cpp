@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "formats/list_reader.h"
@@ -18,17 +19,44 @@ namespace {
 // it was last seen.
 constexpr int max_settle_attempts = 8;
 
-[[noreturn]] void cannot_save(const resolved_target& list) {
-    std::fputs(list.directory_not_made ? "Can't save homeplaces.dirs, failed to create directory\n"
-                                       : "Can't save homeplaces.dirs\n",
-               stderr);
-    std::exit(1);
-}
-
 // Only a regular file of the user's, or of root, in a directory of theirs is replaced.
 bool replaceable(const resolved_target& list) {
     return list.resolved() && list.own_descriptor < 0 && has_trusted_owner(list.directory_status) &&
            (!list.exists || (S_ISREG(list.status.st_mode) && has_trusted_owner(list.status)));
+}
+
+// A path as messages name it, without the slash that ends a directory's.
+std::string named(std::string path) {
+    if (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    return path;
+}
+
+// Why the list is refused, when another user's link or directory or what stands at its name is
+// the reason; empty for a failure the system's error tells.
+std::string refusal_of(const resolved_target& list) {
+    if (!list.resolved())
+        return list.refused.empty() ? std::string()
+                                    : named(list.refused) + " belongs to another user";
+    const std::string path = list.path_beside(list.name);
+    if (list.own_descriptor >= 0 || (list.exists && !S_ISREG(list.status.st_mode)))
+        return path + " is not a regular file";
+    if (!has_trusted_owner(list.directory_status))
+        return named(list.directory_text) + " belongs to another user";
+    if (list.exists && !has_trusted_owner(list.status))
+        return path + " belongs to another user";
+    return {};
+}
+
+[[noreturn]] void cannot_save(const resolved_target& list) {
+    const std::string refusal = refusal_of(list);
+    if (list.directory_not_made)
+        std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
+    else if (refusal.empty())
+        std::fputs("Can't save homeplaces.dirs\n", stderr);
+    else
+        std::fprintf(stderr, "Can't save homeplaces.dirs: %s\n", refusal.c_str());
+    std::exit(1);
 }
 
 // The list, locked, once its links lead where they led before the lock was taken.
@@ -90,7 +118,7 @@ void read_list_of(run_state& run, const list_target& target) {
     // A missing file is a first run; any other failure hides lines that a rewrite would lose.
     // A preview goes on with what it read.
     if (error != 0 && error != ENOENT && error != ENOTDIR && !target.dummy) {
-        std::fputs("Can't save homeplaces.dirs\n", stderr);
+        std::fprintf(stderr, "Can't read homeplaces.dirs: %s\n", std::strerror(error));
         std::exit(1);
     }
 }

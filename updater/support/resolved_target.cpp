@@ -175,6 +175,8 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
             }
             if (int error = make_directory(current.number, next.name); error != 0) {
                 target.directory_not_made = error != EPERM;
+                if (error == EPERM)
+                    target.refused = target.directory_text.empty() ? "." : target.directory_text;
                 return failed(target, error);
             }
             next.makeable = false;
@@ -185,8 +187,10 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
         if (fstat(entry.number, &status) != 0)
             return failed(target, errno);
         if (S_ISLNK(status.st_mode)) {
-            if (!has_trusted_owner(status))
+            if (!has_trusted_owner(status)) {
+                target.refused = target.directory_text + next.name;
                 return failed(target, EPERM);
+            }
             if (last) {
                 if (std::optional<int> own = own_descriptor_number(current.number, next.name)) {
                     target.own_descriptor = *own;

@@ -22,8 +22,10 @@ struct resolved_target {
     // The target is one of this process's open descriptors (/dev/stdout, /proc/self/fd/N):
     // written into as it is open, never opened again.
     int own_descriptor = -1;
-    // 0 once resolved. EPERM: a link on the way belongs to another user.
+    // 0 once resolved. EPERM: a link on the way belongs to another user, or the directory to
+    // be made in does; `refused` then names it as the path walked it.
     int error = 0;
+    std::string refused;
     bool directory_not_made = false;  // its missing directory could not be created
 
     bool resolved() const { return error == 0; }
