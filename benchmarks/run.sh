@@ -137,7 +137,8 @@ common_env=(PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_DIRS="$sandbox/xdg")
 expect_status=0 expect_out='' expect_err='' prepare='' expect_list=''
 expect() { expect_status=$1 expect_out=${2:-} expect_err=${3:-}; }
 
-fail() { echo "bench failed: $*" >&2; exit 1; }
+# Most checks run inside a command substitution, whose exit alone would not end the bench.
+fail() { echo "bench failed: $*" >&2; kill -TERM "$$"; exit 1; }
 
 # check WHAT STATUS OUT_FILE ERR_FILE PROGRAM
 check() {
@@ -195,15 +196,21 @@ heap_allocations() {
 
 # Best-of-N wall seconds of the commands, timed by hyperfine in three rounds so that a busy spell
 # of the machine cannot fall on one alone: wall_times RUNS [VAR=value...] -- COMMAND...
+# A run that ends otherwise than expected fails the bench, and so does the list the last leaves.
 wall_times() {
-  local runs=$1 vars=() round
+  local runs=$1 vars=() round ignore=()
   shift
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
+  [ "$expect_status" = 0 ] || ignore=(-i)
   for round in 1 2 3; do
-    env -i "${common_env[@]}" "${vars[@]}" hyperfine -N -i --style none --warmup 2 --runs "$runs" \
-      ${prepare:+--prepare "$prepare"} --export-csv "$sandbox/wall.$round.csv" "$@" >/dev/null 2>&1
+    env -i "${common_env[@]}" "${vars[@]}" hyperfine -N "${ignore[@]}" --style none --warmup 2 --runs "$runs" \
+      ${prepare:+--prepare "$prepare"} --export-csv "$sandbox/wall.$round.csv" "$@" >/dev/null 2>&1 ||
+      fail "a timed run of $* failed"
   done
+  if [ -n "$expect_list" ]; then
+    cmp -s "$expect_list" "$list" || fail "a timed run of $* left a list other than the expected one"
+  fi
   awk -F, 'FNR > 1 { i = FNR - 1; if (!(i in best) || $7 < best[i]) best[i] = $7; n = i > n ? i : n }
     END { for (i = 1; i <= n; i++) printf "%s%s", best[i], i < n ? " " : "\n" }' "$sandbox"/wall.?.csv
 }
@@ -233,10 +240,32 @@ slope() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.6f\n", (a - b) / 
 
 echo "measuring; this takes a few minutes" >&2
 
+# Wall time of the programs run side by side, round by round (paired_wall): the median over the
+# rounds of the first program's time over the last's in the same round. Every run is checked by
+# the driver against its program's first run, which is checked here.
+# paired_wall_ratio ROUNDS [VAR=value...] -- PROGRAM... -- [arguments...]
+paired_wall_ratio() {
+  local rounds=$1 vars=() programs=() ratios i
+  shift
+  while [ "$1" != -- ]; do vars+=("$1"); shift; done
+  shift
+  while [ "$1" != -- ]; do programs+=("$1"); shift; done
+  shift
+  mkdir -p "$sandbox/paired"
+  ratios=$(cd "$sandbox/paired" && env -i "${common_env[@]}" "${vars[@]}" "${built[paired_wall]}" \
+    "$rounds" "$expect_status" "${programs[@]}" -- "$@") || fail "paired runs of ${programs[*]} $*"
+  for i in "${!programs[@]}"; do
+    check "${programs[$i]} $* (paired)" "$expect_status" "$sandbox/paired/paired.$i.out" \
+      "$sandbox/paired/paired.$i.err" "${programs[$i]}"
+  done
+  echo "${ratios%% *}"
+}
+
 # A figure of whole runs: program, sensible and least yardstick with the same environment and
 # arguments. figure VARIABLE-PREFIX [VAR=value...] -- PROGRAM SENSIBLE LEAST -- [arguments...]
 # sets ${prefix}_p, _s, _l (instructions), _heap_p... (heap allocations), _loader_p... (the
-# dynamic loader's instructions); with wall_runs set also ${prefix}_wall.
+# dynamic loader's instructions); with wall_runs set also ${prefix}_wall, the paired wall time
+# of the program over the least in that many rounds.
 wall_runs=
 letters=(p s l)
 figure() {
@@ -254,10 +283,7 @@ figure() {
     printf -v "${prefix}_loader_$letter" %s "$(object_instructions ld-linux)"
   done
   if [ -n "$wall_runs" ]; then
-    local commands=() program w
-    for program in "${programs[@]}"; do commands+=("$program $*"); done
-    read -r -a w <<<"$(wall_times "$wall_runs" "${vars[@]}" -- "${commands[@]}")"
-    printf -v "${prefix}_wall" %s "$(divide "${w[0]}" "${w[2]}")"
+    printf -v "${prefix}_wall" %s "$(paired_wall_ratio "$wall_runs" "${vars[@]}" -- "${programs[@]}" -- "$@")"
   else
     printf -v "${prefix}_wall" %s -
   fi
@@ -276,7 +302,7 @@ for locale in C C.UTF-8; do
   if [ "$locale" = C ]; then goal="≤ 1.08" open=\' close=\'; else goal="≤ 1.05" open=$'\xe2\x80\x98' close=$'\xe2\x80\x99'; fi
   for expression in "a = a" "-f /etc/passwd" "1 -lt 2 -a ( -n x -o -z y )" "1 -eq x"; do
     if [ "$expression" = "1 -eq x" ]; then expect 2 "" "@PROGRAM@: invalid integer ${open}x${close}"; else expect 0; fi
-    wall_runs=40
+    wall_runs=300
     # shellcheck disable=SC2086 # the expression is split into operands on purpose
     figure f LC_ALL=$locale -- "${test_programs[@]}" -- $expression
     start_up_row "test $expression, $locale" "$goal"
@@ -299,16 +325,17 @@ dir_programs=("${built[dir_query]}" "${built[dir_yardstick]}" "${built[dir_least
 expect 0
 for locale in C.UTF-8 de_DE.UTF-8; do
   cp "$sandbox/list.plain.$locale" "$list"
-  wall_runs=30
+  wall_runs=500
   figure f LC_ALL=$locale -- "${updater_programs[@]}" --
-  start_up_row "xdg-homeplaces-update, no change, $locale" "≤ 1.1"
+  [ "$locale" = C.UTF-8 ] && goal="≤ 1.15" || goal="≤ 1.25"
+  start_up_row "xdg-homeplaces-update, no change, $locale" "$goal, wall ≤ 1.02"
 done
 for locale in C.UTF-8 de_DE.UTF-8; do
   cp "$sandbox/list.plain.$locale" "$list"
   [ "$locale" = C.UTF-8 ] && videos=Videos || videos=${german[7]}
   expect 0 "$home/$videos"
   figure f LC_ALL=$locale -- "${dir_programs[@]}" -- VIDEOS
-  start_up_row "xdg-homeplaces-dir VIDEOS, 8 entries, $locale" "≤ 1.1"
+  start_up_row "xdg-homeplaces-dir VIDEOS, 8 entries, $locale" "≤ 1.15"
 done
 expect 0
 for locale in C C.UTF-8; do
@@ -384,6 +411,31 @@ for locale in C.UTF-8 de_DE.UTF-8; do
   done
 done
 
+# The growth per unit of the figure f over the figure base, for each program: slopes PREFIX UNITS
+# sets ${PREFIX}_p, _s and _l.
+slopes() {
+  local prefix=$1 units=$2 i now before
+  for i in p s l; do
+    now=f_$i before=base_$i
+    printf -v "${prefix}_$i" %s "$(slope "${!now}" "${!before}" "$units")"
+  done
+}
+# The three programs' figures of a prefix in a row: prefix_row SECTION CASE UNIT PREFIX GOAL
+prefix_row() {
+  local p=${4}_p s=${4}_s l=${4}_l
+  row "$1" "$2" "$3" "${!p}" "${!s}" "${!l}" - "$5"
+}
+# The cost per unit at the large size over that at the small one, each program's:
+# growth_ratio_row SECTION CASE SMALL-PREFIX LARGE-PREFIX
+growth_ratio_row() {
+  local i small large ratios=()
+  for i in p s l; do
+    small=${3}_$i large=${4}_$i
+    ratios+=("$(divide "${!large}" "${!small}")")
+  done
+  row "$1" "$2" ratio "${ratios[@]}" - "≤ 1.2 of the program"
+}
+
 # --- Linear growth: N defaults and N entries that match them, each a real directory; the cost
 # per entry over a login with one of each.
 growth_files() {
@@ -402,17 +454,53 @@ for locale in C.UTF-8 de_DE.UTF-8; do
   for n in 100 10000; do
     growth_files "$n"
     figure f XDG_CONFIG_DIRS="$sandbox/growth" LC_ALL=$locale -- "${updater_programs[@]}" --
-    for i in p s l; do
-      now=f_$i then=base_$i
-      printf -v "growth_${n}_$i" %s "$(slope "${!now}" "${!then}" $((n - 1)))"
-    done
-    row "linear growth" "$n defaults × $n entries, $locale" instr/entry "$(eval echo "\$growth_${n}_p")" \
-      "$(eval echo "\$growth_${n}_s")" "$(eval echo "\$growth_${n}_l")" - -
+    slopes "growth_$n" $((n - 1))
+    prefix_row "linear growth" "$n defaults × $n entries, $locale" instr/entry "growth_$n" -
   done
-  row "linear growth" "per entry, 10000 ÷ 100, $locale" ratio "$(divide "$growth_10000_p" "$growth_100_p")" \
-    "$(divide "$growth_10000_s" "$growth_100_s")" "$(divide "$growth_10000_l" "$growth_100_l")" - \
-    "≤ 1.2 of the program"
+  growth_ratio_row "linear growth" "per entry, 10000 ÷ 100, $locale" growth_100 growth_10000
 done
+
+# --- Lines of 5 KB: a login over n entries of 5 KB paths (none of them a default's) before the
+# defaults' own eight, per line over the eight-entry login; then `--set`, which the yardsticks do
+# not have, over such lists, timed: per line over `--set` on the eight-entry list, and whole.
+long_lines() {
+  {
+    awk -v n="$1" 'BEGIN { s = sprintf("%01000d", 0); gsub(/0/, "long/", s)
+      for (i = 0; i < n; i++) printf "XDG_L%05d_DIR=\"$HOME/%s%05d\"\n", i, s, i }'
+    plain_list english
+  } | write_list
+}
+expect 0
+cp "$sandbox/list.plain.C.UTF-8" "$list"
+figure base LC_ALL=C.UTF-8 -- "${updater_programs[@]}" --
+for n in 100 10000; do
+  long_lines "$n" >"$list"
+  figure f LC_ALL=C.UTF-8 -- "${updater_programs[@]}" --
+  slopes "long_$n" "$n"
+  prefix_row "lines of 5 KB" "$n lines, C.UTF-8" instr/line "long_$n" -
+done
+growth_ratio_row "lines of 5 KB" "per line, 10000 ÷ 100 lines" long_100 long_10000
+set_arguments="--set MUSIC $home/Pictures"
+for n in 0 6400 64000; do
+  if [ "$n" = 0 ]; then cp "$sandbox/list.plain.C.UTF-8" "$sandbox/set.list"; else long_lines "$n" >"$sandbox/set.list"; fi
+  sed 's|^XDG_MUSIC_DIR="$HOME/Music"$|XDG_MUSIC_DIR="$HOME/Pictures"|' "$sandbox/set.list" >"$sandbox/set.expected"
+  prepare="cp $sandbox/set.list $list" expect_list="$sandbox/set.expected"
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  set_memory=$(peak_memory LC_ALL=C.UTF-8 -- "${built[updater]}" $set_arguments)
+  read -r -a w <<<"$(wall_times 1 LC_ALL=C.UTF-8 -- "${built[updater]} $set_arguments")"
+  printf -v "set_$n" %s "${w[0]}"
+  prepare='' expect_list=''
+  [ "$n" != 0 ] || continue
+  ns=$(awk -v a="${w[0]}" -v b="$set_0" -v n="$n" 'BEGIN { printf "%.1f", (a - b) * 1e9 / n }')
+  row "lines of 5 KB" "--set, $n lines" ns/line "$ns" - - - -
+  printf -v "set_ns_$n" %s "$ns"
+done
+row "lines of 5 KB" "--set, per line, 64000 ÷ 6400 lines (wall)" ratio "$(divide "$set_ns_64000" "$set_ns_6400")" \
+  - - - "≤ 1.2 of the program"
+row "lines of 5 KB" "--set, 64000 lines ($(($(stat -c %s "$sandbox/set.list") / 1048576)) MB), whole run" s \
+  "$set_64000" - - - "≤ 1 of the program" \
+  "peak memory $((set_memory / 1024)) MB"
+rm -f "$sandbox/set.list" "$sandbox/set.expected"
 
 # --- xdg-homeplaces-dir NAME over 10,000 entries, the name the last: per entry over 8 entries,
 # and its peak memory.
@@ -430,7 +518,7 @@ for locale in C.UTF-8 de_DE.UTF-8; do
   } | write_list >"$list"
   figure f LC_ALL=$locale -- "${dir_programs[@]}" -- VIDEOS
   row "xdg-homeplaces-dir" "10000 entries, $locale" instr/entry "$(slope "$f_p" "$base_p" 9992)" \
-    "$(slope "$f_s" "$base_s" 9992)" "$(slope "$f_l" "$base_l" 9992)" - "≤ 1.3"
+    "$(slope "$f_s" "$base_s" 9992)" "$(slope "$f_l" "$base_l" 9992)" - "≤ 1.0"
   memory=()
   for program in "${dir_programs[@]}"; do memory+=("$(peak_memory LC_ALL=$locale -- "$program" VIDEOS)"); done
   row "xdg-homeplaces-dir" "8 entries, $locale, peak memory" KB "${memory_base[@]}" - -
@@ -493,30 +581,46 @@ for gone in no yes; do
 done
 
 # --- Peak memory of a long list (the updater with nothing to change, and the query of the last
-# name) over that of the eight-entry list, against the file's size: short lines and long lines.
-for shape in short long; do
-  if [ "$shape" = short ]; then
-    awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "XDG_U%07d_DIR=\"$HOME/u%07d\"\n", i, i }'
-  else
-    awk 'BEGIN { s = sprintf("%0400d", 0); gsub(/0/, "long/", s)
-      for (i = 0; i < 20000; i++) printf "XDG_L%05d_DIR=\"$HOME/%s%05d\"\n", i, s, i }'
-  fi >"$sandbox/lines.$shape"
+# name) over that of the eight-entry list, for three shapes of about 40 MB: 13-byte lines
+# (XDG_A_DIR="/", the names A to Z over and over), lines of 5 KB, and one line of 40 MB. The
+# updater's against the file's size; the query's in KB, which stay those of a fixed buffer.
+for shape in short long huge; do
+  case $shape in
+    short)
+      label="13-byte lines"
+      awk 'BEGIN { for (i = 0; i < 3000000; i++) printf "XDG_%c_DIR=\"/\"\n", 65 + i % 26 }' ;;
+    long)
+      label="5 KB lines"
+      awk 'BEGIN { s = sprintf("%01000d", 0); gsub(/0/, "long/", s)
+        for (i = 0; i < 8400; i++) printf "XDG_L%05d_DIR=\"$HOME/%s%05d\"\n", i, s, i }' ;;
+    huge)
+      label="one 40 MB line"
+      printf 'XDG_HUGE_DIR="$HOME/'
+      yes long | tr '\n' / | head -c 42000000
+      printf '"\n' ;;
+  esac >"$sandbox/lines.$shape"
   plain_list english | cat "$sandbox/lines.$shape" - | write_list >"$sandbox/memory.$shape"
+  rm "$sandbox/lines.$shape"
   size=$(stat -c %s "$sandbox/memory.$shape")
   for kind in updater dir; do
-    if [ "$kind" = updater ]; then programs=("${updater_programs[@]}") arguments=() label=xdg-homeplaces-update; expect 0
-    else programs=("${dir_programs[@]}") arguments=(VIDEOS) label="xdg-homeplaces-dir VIDEOS"; expect 0 "$home/Videos"; fi
-    ratios=()
+    if [ "$kind" = updater ]; then programs=("${updater_programs[@]}") arguments=() name=xdg-homeplaces-update; expect 0
+    else programs=("${dir_programs[@]}") arguments=(VIDEOS) name="xdg-homeplaces-dir VIDEOS"; expect 0 "$home/Videos"; fi
+    figures=()
     for program in "${programs[@]}"; do
       cp "$sandbox/list.plain.C.UTF-8" "$list"
       plain=$(peak_memory LC_ALL=C.UTF-8 -- "$program" "${arguments[@]}")
       cp "$sandbox/memory.$shape" "$list"
       peak=$(peak_memory LC_ALL=C.UTF-8 -- "$program" "${arguments[@]}")
-      ratios+=("$(divide "$(((peak - plain) * 1024))" "$size" %.2f)")
+      if [ "$kind" = updater ]; then figures+=("$(divide "$(((peak - plain) * 1024))" "$size" %.2f)")
+      else figures+=("$((peak - plain))"); fi
     done
-    [ "$kind" = updater ] && goal="≤ 1.5 of the program" || goal="≤ 0.1 of the program"
-    row "peak memory" "$label, $shape lines ($((size / 1048576)) MB), ÷ file" ratio "${ratios[@]}" - "$goal"
+    if [ "$kind" = updater ]; then
+      row "peak memory" "$name, $label ($((size / 1048576)) MB), ÷ file" ratio "${figures[@]}" - "≤ 2.5 of the program"
+    else
+      row "peak memory" "$name, $label ($((size / 1048576)) MB), growth" KB "${figures[@]}" - "≤ 2048 of the program"
+    fi
   done
+  rm "$sandbox/memory.$shape"
 done
 
 # --- Micro-benchmarks (Google Benchmark), wall time per call.
@@ -534,12 +638,23 @@ commit=$(git -C "$(dirname "$0")" rev-parse --short HEAD 2>/dev/null || echo unk
 when=$(date -u +%Y-%m-%dT%H:%M:%SZ)
 awk -F'\t' -v commit="$commit" -v when="$when" -v json_file="$out/results.json" '
   function ratio(a, b) { return (a == "-" || b == "-" || b + 0 == 0) ? "-" : sprintf("%.3f", a / b) }
-  function verdict(goal, program, least,   limit, value, g) {
-    if (goal == "-" || goal == "") return ""
+  # One goal: "≤ N" on the ratio over the least, "≤ N of the program", "wall ≤ N" on the wall.
+  function one_verdict(goal, program, least, wall,   limit, value, g) {
+    if (goal ~ /^wall /) { sub(/^wall /, "", goal); value = wall }
+    else value = goal ~ /of the program/ ? program : ratio(program, least)
     split(goal, g, " "); limit = g[2]
-    value = goal ~ /of the program/ ? program : ratio(program, least)
     if (value == "-" || value == "") return "?"
     return value + 0 <= limit + 0 ? "met" : "MISSED"
+  }
+  # Goals joined by ", " are met when each is.
+  function verdict(goal, program, least, wall,   parts, i, n, v, worst) {
+    if (goal == "-" || goal == "") return ""
+    n = split(goal, parts, ", "); worst = "met"
+    for (i = 1; i <= n; i++) {
+      v = one_verdict(parts[i], program, least, wall)
+      if (v == "MISSED" || (v == "?" && worst == "met")) worst = v
+    }
+    return worst
   }
   function shown(x) { return x ~ /^-?[0-9]+\.[0-9][0-9][0-9][0-9]/ ? sprintf("%.1f", x) : x }
   function num(x) { return x == "-" || x == "" ? "null" : x }
@@ -549,15 +664,16 @@ awk -F'\t' -v commit="$commit" -v when="$when" -v json_file="$out/results.json" 
     print "(locales from the archive, no LOCPATH, the system catalogue directory). Yardsticks: a"
     print "sensible C program and the least correct one (no stdio, no heap); each ratio is the program"
     print "over a yardstick, from the exact counts; a goal applies to the ratio over the least or,"
-    print "where it says \"of the program\", to the program alone. wall = best-of-N wall time of the"
-    print "program over the least (hyperfine). Scaling rows: cost per unit over the smallest run."
+    print "where it says \"of the program\", to the program alone. wall = the program\047s wall time over"
+    print "the least\047s: at start-up the median of the rounds of runs side by side, in the list rows"
+    print "best-of-N (hyperfine). Scaling rows: cost per unit over the smallest run."
   }
   $1 != section {
     section = $1
     printf "\n%-52s %-12s %11s %11s %11s %7s %7s %6s  %s\n", toupper(substr(section, 1, 1)) substr(section, 2), "unit", "program", "sensible", "least", "÷sens.", "÷least", "wall", "goal"
   }
   {
-    v = verdict($8, $4, $6)
+    v = verdict($8, $4, $6, $7)
     line = sprintf("  %-50s %-12s %11s %11s %11s %7s %7s %6s  %s%s%s", $2, $3, shown($4), shown($5), shown($6), ratio($4, $5), ratio($4, $6), $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v), ($9 == "" ? "" : "  (" $9 ")"))
     sub(/ +$/, "", line)
     print line

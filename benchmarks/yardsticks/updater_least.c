@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 /* The least a correct run of xdg-homeplaces-update must do, and, built with DIR_QUERY, the least
  * of xdg-homeplaces-dir NAME: the same lookups and status queries as the programs, the same
- * grammar of the settings, defaults and list files, but every file read with open and read into
- * a fixed buffer, no stdio and no heap. The list is read whole into one static arena and its
- * entries are unescaped and packed in place; the defaults are found by one hash lookup an entry.
- * The query streams the list through a fixed buffer and stops at the first entry of its name.
- * A run it does not cover (a filename encoding, a line longer than its buffer) ends with status
- * 3, which fails the bench. */
+ * grammar of the settings, defaults and list files, the same walk of the list's path and the same
+ * lock (path_walk.h), but every file read with read into a fixed buffer, no stdio and no heap.
+ * The list is read whole into one static arena and its entries are unescaped and packed in place;
+ * the defaults are found by one hash lookup an entry. The query streams the list through a fixed
+ * buffer and stops at the first entry of its name.
+ * A run it does not cover (a filename encoding, a line longer than its buffer, a rewrite that
+ * would keep a line as it is or turn a later line of a name into a comment, a missing directory
+ * off the home or behind a link) ends with status 3, which fails the bench; what tells such a
+ * run apart is done all the same. */
 #define _GNU_SOURCE
 #ifdef DIR_QUERY
 /* The query leaves the updater's own steps unused. */
@@ -18,7 +21,6 @@
 #include <locale.h>
 #include <pwd.h>
 #include <stdint.h>
-#include <stdio.h> /* rename alone, no stream */
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -55,6 +57,8 @@ static void write_text(int descriptor, const char* text) {
     write_all(descriptor, text, strlen(text));
 }
 
+#include "path_walk.h"
+
 static int is_blank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -79,9 +83,12 @@ static void config_home_file(const char* file_name, char* path) {
     append_text(path, at, file_name);
 }
 
-/* A regular file opened for reading, its size in `size`; -1 when there is none. */
-static int open_regular(const char* path, off_t* size) {
-    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+/* A regular file opened for reading, its size in `size`; -1 when there is none. Relative to
+ * `directory`, the name is never followed when it is a link. */
+static int open_regular_at(int directory, const char* name, off_t* size) {
+    int no_follow = directory == AT_FDCWD ? 0 : O_NOFOLLOW;
+    int descriptor =
+        openat(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | no_follow);
     if (descriptor < 0)
         return -1;
     struct stat status;
@@ -357,7 +364,7 @@ static int read_settings(void) {
     int enabled = 1;
     for (size_t i = config_search("homeplaces.conf", found, 8); i-- > 0;) {
         off_t size;
-        int descriptor = open_regular(found[i], &size);
+        int descriptor = open_regular_at(AT_FDCWD, found[i], &size);
         if (descriptor < 0)
             continue;
         size_t length = read_whole(descriptor, text, sizeof text);
@@ -391,7 +398,7 @@ static void read_defaults(void) {
         _exit(1);
     }
     off_t size;
-    int descriptor = open_regular(found[0], &size);
+    int descriptor = open_regular_at(AT_FDCWD, found[0], &size);
     if (descriptor < 0) {
         write_text(2, "Can't open ");
         write_text(2, found[0]);
@@ -419,27 +426,6 @@ static void read_defaults(void) {
     }
 }
 
-/* The lock file beside the list, .homeplaces.dirs.lock; the list's links are looked at once. */
-static void lock_list(const char* list_file) {
-    const char* slash = strrchr(list_file, '/');
-    if (slash == NULL)
-        return;
-    size_t directory_length = (size_t)(slash - list_file) + 1;
-    char lock_file[PATH_ROOM];
-    if (directory_length + strlen(slash + 1) + 7 >= PATH_ROOM)
-        return;
-    memcpy(lock_file, list_file, directory_length);
-    lock_file[directory_length] = '.';
-    strcpy(lock_file + directory_length + 1, slash + 1);
-    strcat(lock_file, ".lock");
-    struct stat status;
-    lstat(list_file, &status);
-    int descriptor = open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor >= 0)
-        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EINTR)
-            ;
-}
-
 static void pack_entry(const char* name, size_t name_length, const char* value, const char* quote,
                        const char* text, const char* next, const char* last) {
     char* out = arena + packed_end;
@@ -462,9 +448,32 @@ static void pack_entry(const char* name, size_t name_length, const char* value, 
     ++entry_count;
 }
 
-static void read_list(const char* list_file) {
+static const char header[] =
+    "# This file is written by xdg-homeplaces-update\n"
+    "# If you want to change or add directories, just edit the line you're\n"
+    "# interested in. All local changes will be retained on the next run\n"
+    "# Format is XDG_xxx_DIR=\"$HOME/yyy\", where yyy is a shell-escaped\n"
+    "# homedir-relative path, or XDG_xxx_DIR=\"/yyy\", where /yyy is an\n"
+    "# absolute path. No other format is supported.\n"
+    "# \n";
+
+/* Lines a rewrite keeps as they are (comments, lines not in the list's form, what follows an
+ * entry's closing quote): the yardstick writes only the header and the entries, so a rewrite of
+ * a list with any of them is a run it does not cover. */
+static size_t kept_lines;
+
+/* One of the header's own lines, which a rewrite writes once. */
+static int is_header_line(const char* line, const char* end) {
+    size_t length = (size_t)(end - line);
+    for (const char* at = header; *at != '\0'; at = strchr(at, '\n') + 1)
+        if (strncmp(at, line, length) == 0 && at[length] == '\n')
+            return 1;
+    return 0;
+}
+
+static void read_list(const struct walked_path* list) {
     off_t size;
-    int descriptor = open_regular(list_file, &size);
+    int descriptor = list->exists ? open_regular_at(list->directory, list->name, &size) : -1;
     if (descriptor < 0)
         return;
     if (size >= (off_t)sizeof arena)
@@ -483,10 +492,12 @@ static void read_list(const char* list_file) {
         int relative;
         const char* name = list_key(line, text, &name_length, &rest);
         if (name == NULL || (value = list_value(rest, text, &relative)) == NULL) {
+            kept_lines += !is_header_line(line, text);
             line = after;
             continue;
         }
         const char* quote = closing_quote(value, text);
+        kept_lines += quote < text && skip_blanks(quote + 1, text) != text;
         const char* last = NULL;
         if (quote == text && opens_written_path(line, rest, value, relative, text))
             last = continued_lines(after, end);
@@ -510,15 +521,6 @@ static void put(int descriptor, const char* text, size_t length) {
     memcpy(output + output_used, text, length);
     output_used += length;
 }
-
-static const char header[] =
-    "# This file is written by xdg-homeplaces-update\n"
-    "# If you want to change or add directories, just edit the line you're\n"
-    "# interested in. All local changes will be retained on the next run\n"
-    "# Format is XDG_xxx_DIR=\"$HOME/yyy\", where yyy is a shell-escaped\n"
-    "# homedir-relative path, or XDG_xxx_DIR=\"/yyy\", where /yyy is an\n"
-    "# absolute path. No other format is supported.\n"
-    "# \n";
 
 /* One line as the writer writes it, built whole in the output buffer: the path at most doubles. */
 static void put_entry(int descriptor, const char* name, size_t name_length, const char* path) {
@@ -562,10 +564,35 @@ struct appended {
 static struct appended appended[256];
 static size_t appended_count;
 
-static int write_list(const char* list_file) {
-    char temporary[PATH_ROOM];
-    append_text(temporary, append_text(temporary, 0, list_file), "XXXXXX");
-    int descriptor = mkstemp(temporary);
+/* The names a rewrite has written: a later line of one is kept as a comment, which the
+ * yardstick does not cover. Offsets of entries in the arena, + 1; 0 is free. Only the first
+ * `written_room` slots are used, twice the entries or more, so that a short list touches few
+ * pages. */
+#define WRITTEN_ROOM (1u << 22)
+static uint32_t written_names[WRITTEN_ROOM];
+static uint32_t written_room;
+
+static void note_written_name(const char* name, uint32_t length, size_t entry) {
+    uint32_t slot = name_hash(name, length) & (written_room - 1);
+    for (; written_names[slot] != 0; slot = (slot + 1) & (written_room - 1)) {
+        uint32_t other_length;
+        const char* other = arena + written_names[slot] - 1;
+        memcpy(&other_length, other, 4);
+        if (other_length == length && memcmp(other + 8, name, length) == 0)
+            not_covered();
+    }
+    if (entry >= UINT32_MAX)
+        not_covered();
+    written_names[slot] = (uint32_t)entry + 1;
+}
+
+static int write_list(const struct walked_path* list) {
+    if (kept_lines > 0 || entry_count > WRITTEN_ROOM / 2)
+        not_covered();
+    for (written_room = 1024; written_room < 2 * entry_count;)
+        written_room *= 2;
+    char temporary[NAME_MAX + 1];
+    int descriptor = create_temporary(list, 0600, temporary);
     if (descriptor < 0) {
         write_text(2, "Can't save homeplaces.dirs\n");
         return 0;
@@ -576,6 +603,7 @@ static int write_list(const char* list_file) {
         memcpy(lengths, arena + at, 8);
         const char* name = arena + at + 8;
         const char* path = name + lengths[0] + 1;
+        note_written_name(name, lengths[0], at);
         put_entry(descriptor, name, lengths[0], path);
         at += 8 + lengths[0] + 1 + lengths[1] + 1;
     }
@@ -584,8 +612,7 @@ static int write_list(const char* list_file) {
     write_all(descriptor, output, output_used);
     int written = fsync(descriptor) == 0;
     written = close(descriptor) == 0 && written;
-    if (!written || rename(temporary, list_file) != 0) {
-        unlink(temporary);
+    if (!finish_replacement(list, temporary, written)) {
         write_text(2, "Can't save homeplaces.dirs\n");
         return 0;
     }
@@ -633,6 +660,28 @@ static void translated(const char* path, char* into) {
     }
 }
 
+static int in_home(const char* path) {
+    size_t length = strlen(home);
+    return strncmp(path, home, length) == 0 && path[length] == '/';
+}
+
+/* Whether a directory on the way to the missing `path`, or its end, is a link. */
+static int passes_through_link(char* path) {
+    for (char* c = path + 1;; ++c) {
+        if (*c != '/' && *c != '\0')
+            continue;
+        char kept = *c;
+        *c = '\0';
+        struct stat status;
+        int found = lstat(path, &status) == 0;
+        *c = kept;
+        if (found && S_ISLNK(status.st_mode))
+            return 1;
+        if (!found || kept == '\0')
+            return 0;
+    }
+}
+
 static void full_path(const char* path, char* into) {
     if (path[0] == '/') {
         append_text(into, 0, path);
@@ -644,14 +693,17 @@ static void full_path(const char* path, char* into) {
 static void write_locale_file(void) {
     char path[PATH_ROOM];
     config_home_file("homeplaces.locale", path);
-    int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        write_text(2, "Can't save homeplaces.locale\n");
-        return;
-    }
+    struct walked_path target;
+    char temporary[NAME_MAX + 1];
+    int descriptor = walk_path(path, 0, &target) && replaceable(&target)
+                         ? create_temporary(&target, 0666, temporary)
+                         : -1;
     const char* locale = setlocale(LC_MESSAGES, NULL);
-    write_all(descriptor, locale, strcspn(locale, "."));
-    close(descriptor);
+    size_t length = strcspn(locale, ".");
+    int written = descriptor >= 0 && write(descriptor, locale, length) == (ssize_t)length &&
+                  fsync(descriptor) == 0;
+    if (descriptor < 0 || !finish_replacement(&target, temporary, close(descriptor) == 0 && written))
+        write_text(2, "Can't save homeplaces.locale\n");
 }
 
 int main(int argc, char** argv) {
@@ -673,8 +725,18 @@ int main(int argc, char** argv) {
     read_defaults();
     char list_file[PATH_ROOM];
     config_home_file("homeplaces.dirs", list_file);
-    lock_list(list_file);
-    read_list(list_file);
+    struct walked_path first, list;
+    if (!walk_path(list_file, 1, &first))
+        not_covered();
+    if (!replaceable(&first)) {
+        write_text(2, "Can't save homeplaces.dirs\n");
+        return 1;
+    }
+    lock_beside(&first, 5);
+    /* The second look, under the lock: the list is what its links lead to now. */
+    if (!walk_path(list_file, 0, &list) || !same_place(&list, &first) || !replaceable(&list))
+        not_covered();
+    read_list(&list);
     int list_was_empty = entry_count == 0;
 
     int changed = 0;
@@ -726,6 +788,10 @@ int main(int argc, char** argv) {
         char* path = match + 8 + lengths[0] + 1;
         full_path(path, full);
         if (!is_kind(full, S_IFDIR)) {
+            /* Kept as it is, not reset, when the user did not plainly remove a folder of the
+             * home: not covered. */
+            if (!in_home(full) || passes_through_link(full))
+                not_covered();
             write_text(2, full);
             write_text(2, " was removed, reassigning ");
             write_all(2, name, lengths[0]);
@@ -737,7 +803,7 @@ int main(int argc, char** argv) {
     }
     if (!changed)
         return 0;
-    if (!write_list(list_file))
+    if (!write_list(&list))
         return 1;
     if (list_was_empty)
         write_locale_file();
@@ -764,15 +830,32 @@ int main(int argc, char** argv) {
 
     static char answer[PATH_ROOM + 2];
     size_t answer_length = (size_t)(append_text(answer, 0, home));
+    struct walked_path list;
+    if (!walk_path(list_file, 0, &list) && list.error != ENOENT && list.error != ENOTDIR)
+        not_covered(); /* "Can't read" */
     off_t size;
-    int descriptor = open_regular(list_file, &size);
+    int descriptor = list.error == 0 && list.exists
+                         ? open_regular_at(list.directory, list.name, &size)
+                         : -1;
     size_t used = 0;
     int at_end = descriptor < 0;
+    int skipping = 0; /* passing over the rest of a line longer than the buffer */
     while (!at_end || used > 0) {
         if (!at_end && used < sizeof buffer) {
             ssize_t got = read(descriptor, buffer + used, sizeof buffer - used);
             at_end = got <= 0;
             used += got > 0 ? (size_t)got : 0;
+        }
+        if (skipping) {
+            const char* newline = memchr(buffer, '\n', used);
+            if (newline == NULL) {
+                used = 0;
+                continue;
+            }
+            used -= (size_t)(newline + 1 - buffer);
+            memmove(buffer, newline + 1, used);
+            skipping = 0;
+            continue;
         }
         const char* end = buffer + used;
         const char* line = buffer;
@@ -825,8 +908,21 @@ int main(int argc, char** argv) {
         }
         if (found != NULL)
             break;
-        if (line == buffer && used == sizeof buffer)
-            not_covered(); /* a line longer than the buffer */
+        if (line == buffer && used == sizeof buffer) {
+            /* A line longer than the buffer is passed over when it is no entry or another
+             * name's. */
+            size_t name_length;
+            const char *rest, *first = skip_blanks(line, end);
+            const char* name = list_key(line, end, &name_length, &rest);
+            int entry_like = end - first >= 4 && memcmp(first, "XDG_", 4) == 0;
+            if (name == NULL ? entry_like
+                             : name_length == wanted_length &&
+                                   memcmp(name, wanted, wanted_length) == 0)
+                not_covered();
+            skipping = 1;
+            used = 0;
+            continue;
+        }
         used = (size_t)(end - line);
         memmove(buffer, line, used);
         if (at_end && used == 0)

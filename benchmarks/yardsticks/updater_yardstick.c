@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 /* A sensible C program for a plain run of xdg-homeplaces-update: the locale and catalogue
  * binding, one password lookup, the settings files looked for and read, the defaults file, the
- * lock, the list file with its whole line grammar through stdio (unescaped heap copies kept),
+ * walk of the list's path and the lock as every run does them (path_walk.h), the list file with its whole line grammar through stdio (unescaped heap copies kept),
  * each entry matched by a linear search of the defaults, one status query per default's directory, and the
  * escaped rewrite when a directory has gone. Built with DIR_QUERY, the same for
- * xdg-homeplaces-dir NAME: the list read whole, the first entry of the name printed. */
+ * xdg-homeplaces-dir NAME: the list's path walked, the list read whole, the first entry of the
+ * name printed. A run it does not cover ends with status 3. */
 #define _GNU_SOURCE
 #ifdef DIR_QUERY
 /* The query leaves the updater's own steps unused. */
@@ -35,6 +36,17 @@ struct assignments {
 
 static const char* home;
 static struct assignments defaults, list;
+
+static _Noreturn void not_covered(void) {
+    exit(3);
+}
+
+static void write_text(int descriptor, const char* text) {
+    FILE* stream = descriptor == 2 ? stderr : stdout;
+    fputs(text, stream);
+}
+
+#include "path_walk.h"
 
 static void* need(void* block) {
     if (block == NULL)
@@ -160,8 +172,10 @@ static char* continued_path(FILE* file, const char* name, size_t name_length, co
     return path;
 }
 
-static void read_list(const char* file_name) {
-    FILE* file = fopen(file_name, "re");
+static void read_list(const struct walked_path* at) {
+    int descriptor =
+        at->exists ? openat(at->directory, at->name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    FILE* file = descriptor < 0 ? NULL : fdopen(descriptor, "r");
     if (file == NULL)
         return;
     char* line = NULL;
@@ -260,9 +274,9 @@ static size_t format_line(const struct assignment* item, char** buffer, size_t* 
     return (size_t)(out + 2 - *buffer);
 }
 
-static int write_list(const char* file_name) {
-    char* temporary = joined(file_name, "XXXXXX", "");
-    int descriptor = mkstemp(temporary);
+static int write_list(const struct walked_path* at) {
+    char temporary[NAME_MAX + 1];
+    int descriptor = create_temporary(at, 0600, temporary);
     FILE* file = descriptor < 0 ? NULL : fdopen(descriptor, "w");
     if (file == NULL)
         return 1;
@@ -280,7 +294,7 @@ static int write_list(const char* file_name) {
         fwrite(line, 1, format_line(&list.items[i], &line, &room), file);
     int written = fflush(file) == 0 && fsync(descriptor) == 0;
     written = fclose(file) == 0 && written;
-    return written && rename(temporary, file_name) == 0 ? 0 : 1;
+    return finish_replacement(at, temporary, written) ? 0 : 1;
 }
 
 static char* list_file_path(void) {
@@ -300,7 +314,10 @@ int main(int argc, char** argv) {
     home = entry ? entry->pw_dir : getenv("HOME");
     if (home == NULL)
         return 1;
-    read_list(list_file_path());
+    struct walked_path at;
+    if (!walk_path(list_file_path(), 0, &at) && at.error != ENOENT && at.error != ENOTDIR)
+        not_covered();
+    read_list(&at);
     const char* answer = home;
     size_t length = strlen(argv[1]);
     for (size_t i = 0; i < list.count; ++i) {
@@ -350,18 +367,18 @@ int main(void) {
     read_defaults(found[0]);
 
     char* list_file = list_file_path();
-    /* The lock file beside the list, after one look at whether the list is a link. */
-    char* slash = strrchr(list_file, '/');
-    char* lock_file = malloc(strlen(list_file) + 8);
-    if (lock_file == NULL)
+    struct walked_path first, at;
+    if (!walk_path(list_file, 1, &first))
+        not_covered();
+    if (!replaceable(&first)) {
+        fputs("Can't save homeplaces.dirs\n", stderr);
         return 1;
-    sprintf(lock_file, "%.*s.%s.lock", (int)(slash - list_file + 1), list_file, slash + 1);
-    struct stat link_status;
-    lstat(list_file, &link_status);
-    int lock = open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock >= 0)
-        flock(lock, LOCK_EX | LOCK_NB);
-    read_list(list_file);
+    }
+    lock_beside(&first, 5);
+    /* Under the lock, the list is what its links lead to now. */
+    if (!walk_path(list_file, 0, &at) || !same_place(&at, &first) || !replaceable(&at))
+        not_covered();
+    read_list(&at);
 
     int changed = 0;
     for (size_t d = 0; d < defaults.count; ++d) {
@@ -378,7 +395,7 @@ int main(void) {
             changed = 1;
         }
     }
-    return changed ? write_list(list_file) : 0;
+    return changed ? write_list(&at) : 0;
 }
 
 #endif
