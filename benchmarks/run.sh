@@ -154,12 +154,23 @@ check() {
   fi
 }
 
+# The locale file a first login leaves beside the list, for the locale of the run's LC_ALL: a
+# home that has logged in has one, and the updater reads it at every login.
+record_locale() {
+  local var
+  [ -d "$home/.config" ] || return 0
+  for var in "$@"; do
+    case $var in LC_ALL=*) var=${var#LC_ALL=}; printf '%s' "${var%%.*}" >"$home/.config/homeplaces.locale" ;; esac
+  done
+}
+
 # Instructions of one run: instructions [VAR=value...] -- program [arguments...]
 # Leaves the profile in $sandbox/callgrind.out.
 instructions() {
   local vars=() status=0
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
+  record_locale "${vars[@]}"
   [ -z "$prepare" ] || eval "$prepare"
   env -i "${common_env[@]}" "${vars[@]}" valgrind --tool=callgrind ${toggle:+"--toggle-collect=$toggle"} \
     --log-file="$sandbox/callgrind.log" --callgrind-out-file="$sandbox/callgrind.out" "$@" \
@@ -202,6 +213,7 @@ wall_times() {
   shift
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
+  record_locale "${vars[@]}"
   [ "$expect_status" = 0 ] || ignore=(-i)
   for round in 1 2 3; do
     env -i "${common_env[@]}" "${vars[@]}" hyperfine -N "${ignore[@]}" --style none --warmup 2 --runs "$runs" \
@@ -220,6 +232,7 @@ peak_memory() {
   local vars=() status=0
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
+  record_locale "${vars[@]}"
   [ -z "$prepare" ] || eval "$prepare"
   env -i "${common_env[@]}" "${vars[@]}" /usr/bin/time -f %M -o "$sandbox/time.out" "$@" \
     >"$sandbox/check/out" 2>"$sandbox/check/err" || status=$?
@@ -249,6 +262,7 @@ paired_wall_ratio() {
   shift
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
+  record_locale "${vars[@]}"
   while [ "$1" != -- ]; do programs+=("$1"); shift; done
   shift
   mkdir -p "$sandbox/paired"

@@ -300,18 +300,25 @@ TEST(Rename, PreviewShowsTheListTheMovesWouldGiveAndMovesNothing) {
 }
 
 TEST(Rename, PlainLoginInAnotherLanguageSaysOnceThatRenameWouldMoveThem) {
+    const std::string hint =
+        "The folders of DESKTOP, MUSIC have names of another language; xdg-homeplaces-update "
+        "--rename moves them to this language's names\n";
     struct row {
         const char* locale;
-        const char* err;
+        const char* locale_file;  // what the first login recorded; none when null
+        std::string err;
     } rows[] = {
-        {"de_DE.UTF-8",
-         "The folders of DESKTOP, MUSIC have names of another language; xdg-homeplaces-update "
-         "--rename moves them to this language's names\n"},
-        {"C", ""},
+        {"de_DE.UTF-8", nullptr, hint},
+        {"de_DE.UTF-8", "C", hint},
+        // The file says the folders were named for this locale: no catalogue is looked into.
+        {"de_DE.UTF-8", "de_DE", ""},
+        {"C", nullptr, ""},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(r.locale);
+        SCOPED_TRACE(std::string(r.locale) + ", " + (r.locale_file ? r.locale_file : "no file"));
         renaming_account sandbox(r.locale);
+        if (r.locale_file != nullptr)
+            testing_support::write_file(sandbox.config("homeplaces.locale"), r.locale_file);
         sandbox.write_defaults("DESKTOP=Desktop\nMUSIC=Music\n");
         sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n");
         testing_support::make_directories(sandbox.home + "/Desktop");

@@ -9,14 +9,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "steps/configuration_search.h"
 #include "steps/installed_translations.h"
+#include "steps/locale_file.h"
 #include "steps/name_localisation.h"
 #include "steps/reconciliation.h"
 #include "steps/rename_journal.h"
@@ -236,50 +240,91 @@ bool stays_in_home(std::string_view path) {
     return true;
 }
 
+// The index of the first entry of each name in the list, so that no default scans it.
+using first_entries = std::unordered_map<std::string_view, std::size_t>;
+
+first_entries index_first_entries(const assignment_list& list) {
+    first_entries first;
+    first.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        first.emplace(list.name_at(i), i);
+    return first;
+}
+
 // The defaults whose entries may name one of the updater's folders: the first of each name
-// with a relative path, parents before children.
-std::vector<std::size_t> defaults_to_look_at(const run_state& run) {
+// with a relative path and an entry, with the index of that entry.
+std::vector<std::pair<std::size_t, std::size_t>> defaults_with_entries(const run_state& run,
+                                                                       const first_entries& first) {
     const assignment_list& defaults = run.default_assignments;
-    std::vector<std::size_t> order;
+    std::vector<std::pair<std::size_t, std::size_t>> found;
     std::unordered_set<std::string_view> seen;
     for (std::size_t i = 0; i < defaults.size(); ++i) {
         const assignment_view entry = defaults[i];
-        if (entry.path.starts_with('/') || !seen.insert(entry.name).second ||
-            !find_assignment(run.current_assignments, entry.name))
+        if (entry.path.starts_with('/') || !seen.insert(entry.name).second)
             continue;
-        order.push_back(i);
+        if (auto current = first.find(entry.name); current != first.end())
+            found.emplace_back(i, current->second);
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t one, std::size_t other) {
-        return depth(normal_form(defaults[one].path)) < depth(normal_form(defaults[other].path));
-    });
-    return order;
+    return found;
+}
+
+// Whether an entry may name a folder of the home other than the default's in this language:
+// the same text means the same folder, and a path outside the home is the user's own.
+bool may_carry_another_name(std::string_view home, std::string_view entry, std::string_view fresh) {
+    if (entry == fresh)
+        return false;
+    return !entry.starts_with('/') ||
+           (entry.starts_with(home) && entry.substr(home.size()).starts_with('/'));
 }
 
 // Which folders move where; with `report`, what stays and what is left over is said.
 folder_plan plan_moves(run_state& run, bool report) {
     folder_plan plan;
     const std::string& home = run.home;
-    const std::vector<std::size_t> order = defaults_to_look_at(run);
+    const first_entries first = index_first_entries(run.current_assignments);
+    std::vector<std::pair<std::size_t, std::size_t>> order = defaults_with_entries(run, first);
+    std::vector<std::string> translated;
+    translated.reserve(order.size());
+    bool any_may_carry = false;
+    for (auto [default_index, entry_index] : order) {
+        translated.push_back(translate_default_path(run.name_converter,
+                                                    run.default_assignments[default_index].path));
+        any_may_carry =
+            any_may_carry || may_carry_another_name(home, run.current_assignments[entry_index].path,
+                                                    translated.back());
+    }
+    // A login whose entries all name this language's folders, or the user's own, stops here.
+    if (!any_may_carry && !report)
+        return plan;
+    // Parents before children.
+    std::vector<std::size_t> by_depth(order.size());
+    for (std::size_t k = 0; k < by_depth.size(); ++k)
+        by_depth[k] = k;
+    std::stable_sort(by_depth.begin(), by_depth.end(), [&](std::size_t one, std::size_t other) {
+        return depth(normal_form(run.default_assignments[order[one].first].path)) <
+               depth(normal_form(run.default_assignments[order[other].first].path));
+    });
     std::vector<std::string> fresh_paths, entry_paths;
     std::vector<std::string_view> default_paths;
+    std::vector<std::size_t> default_of;
     bool any_differs = false;
-    for (std::size_t i : order) {
-        const assignment_view entry = run.default_assignments[i];
-        const std::string fresh = translate_default_path(run.name_converter, entry.path);
-        const assignment_view current =
-            run.current_assignments[*find_assignment(run.current_assignments, entry.name)];
+    for (std::size_t k : by_depth) {
+        const auto [default_index, entry_index] = order[k];
+        const std::string& fresh = translated[k];
+        const assignment_view current = run.current_assignments[entry_index];
         fresh_paths.push_back(stays_in_home(fresh) ? normal_form(absolute_form(home, fresh))
                                                    : std::string());
         entry_paths.push_back(normal_form(absolute_form(home, current.path)));
-        default_paths.push_back(entry.path);
+        default_paths.push_back(run.default_assignments[default_index].path);
+        default_of.push_back(default_index);
         any_differs = any_differs || fresh_paths.back() != entry_paths.back();
     }
     // The catalogues of every language are read only when some folder may carry another's.
     if (!any_differs && !report)
         return plan;
     const std::vector<text_list> names = names_in_every_language(run, default_paths);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::string_view name = run.default_assignments.name_at(order[k]);
+    for (std::size_t k = 0; k < default_of.size(); ++k) {
+        const std::string_view name = run.default_assignments.name_at(default_of[k]);
         const std::string& fresh = fresh_paths[k];
         const std::string& entry = entry_paths[k];
         if (fresh.empty())
@@ -373,6 +418,11 @@ void rename_folders(run_state& run, const list_target& target, rename_outcome& o
 
 // A plain login in another language than the folders' says so, once.
 void tell_of_other_language(run_state& run) {
+    // Folders named for the locale the run has now, as the locale file records, need no look
+    // into the catalogues at every login; LANGUAGE may choose names the file does not record.
+    const char* language = std::getenv("LANGUAGE");
+    if ((language == nullptr || *language == '\0') && locale_file_records_current(run))
+        return;
     folder_plan plan = plan_moves(run, false);
     std::string names;
     for (std::size_t k = 0; k < plan.moves.size(); ++k) {

@@ -1,30 +1,52 @@
 // SPDX-License-Identifier: MIT
 #include "steps/locale_file.h"
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <string>
 
 #include "steps/configuration_search.h"
 #include "support/list_replacement.h"
+#include "support/regular_file.h"
 #include "support/resolved_target.h"
 
 namespace updater {
+
+std::string_view locale_file_text(std::string_view locale_name) {
+    return locale_name.substr(0, locale_name.find('.'));
+}
 
 namespace {
 
 // Readable by others, as a file made by a plain open would be under the umask.
 constexpr mode_t fresh_locale_file_mode = 0666;
 
+std::string_view current_locale_text() {
+    const char* name = std::setlocale(LC_MESSAGES, nullptr);
+    return locale_file_text(name != nullptr ? name : "");
+}
+
 }  // namespace
 
-std::string_view locale_file_text(std::string_view locale_name) {
-    return locale_name.substr(0, locale_name.find('.'));
+bool locale_file_records_current(const run_state& run) {
+    resolved_target target = resolve_target(config_home_file(run.home, "homeplaces.locale"),
+                                            missing_directory::stays_missing);
+    if (!target.resolved() || !target.exists)
+        return false;
+    file_descriptor file = open_regular_for_reading_at(target.directory.number, target.name);
+    if (!file.is_open())
+        return false;
+    // A locale name is short: a longer file is no record of one.
+    char text[256];
+    ssize_t got = read(file.number, text, sizeof text);
+    return got >= 0 && static_cast<std::size_t>(got) < sizeof text &&
+           std::string_view(text, static_cast<std::size_t>(got)) == current_locale_text();
 }
 
 bool write_locale_file(const run_state& run, const list_lock& lock) {
-    const char* name = std::setlocale(LC_MESSAGES, nullptr);
-    const std::string_view text = locale_file_text(name != nullptr ? name : "");
+    const std::string_view text = current_locale_text();
     resolved_target target = resolve_target(config_home_file(run.home, "homeplaces.locale"),
                                             missing_directory::stays_missing);
     bool saved = replace_file(target, fresh_locale_file_mode, lock, [text](std::FILE* file) {

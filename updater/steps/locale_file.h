@@ -12,6 +12,9 @@ namespace updater {
 // The locale name without its character set and anything after it.
 std::string_view locale_file_text(std::string_view locale_name);
 
+// Whether the file records the message locale the run has now, as it was written for it.
+bool locale_file_records_current(const run_state& run);
+
 // Replaces the file as the list is replaced, under the list's `lock`; a failure is reported
 // and changes nothing else. True when it was written.
 bool write_locale_file(const run_state& run, const list_lock& lock);
