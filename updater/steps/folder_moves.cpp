@@ -417,11 +417,13 @@ void rename_folders(run_state& run, const list_target& target, rename_outcome& o
 }
 
 // A plain login in another language than the folders' says so, once.
-void tell_of_other_language(run_state& run) {
-    // Folders named for the locale the run has now, as the locale file records, need no look
-    // into the catalogues at every login; LANGUAGE may choose names the file does not record.
+void tell_of_other_language(run_state& run, const list_target& target) {
+    // Folders named for the locale the run has now, as the locale file beside the list records,
+    // need no look into the catalogues at every login; LANGUAGE may choose names the file does
+    // not record.
     const char* language = std::getenv("LANGUAGE");
-    if ((language == nullptr || *language == '\0') && locale_file_records_current(run))
+    if ((language == nullptr || *language == '\0') && target.list.resolved() &&
+        locale_file_records_current(target.list.directory.number))
         return;
     folder_plan plan = plan_moves(run, false);
     std::string names;
@@ -449,7 +451,7 @@ rename_outcome move_folders(run_state& run, const list_target& target) {
     if (run.options.rename_mode)
         rename_folders(run, target, outcome);
     else if (!run.options.force_mode && !run.options.set_name)
-        tell_of_other_language(run);
+        tell_of_other_language(run, target);
     return outcome;
 }
 

@@ -30,12 +30,8 @@ std::string_view current_locale_text() {
 
 }  // namespace
 
-bool locale_file_records_current(const run_state& run) {
-    resolved_target target = resolve_target(config_home_file(run.home, "homeplaces.locale"),
-                                            missing_directory::stays_missing);
-    if (!target.resolved() || !target.exists)
-        return false;
-    file_descriptor file = open_regular_for_reading_at(target.directory.number, target.name);
+bool locale_file_records_current(int directory) {
+    file_descriptor file = open_regular_for_reading_at(directory, "homeplaces.locale");
     if (!file.is_open())
         return false;
     // A locale name is short: a longer file is no record of one.
