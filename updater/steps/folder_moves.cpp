@@ -27,6 +27,7 @@
 #include "support/file_descriptor.h"
 #include "support/home_relative_path.h"
 #include "support/list_replacement.h"
+#include "support/resolved_target.h"
 
 namespace updater {
 
@@ -51,10 +52,6 @@ struct folder_plan {
     std::vector<move_kind> kinds;
     int stayed = 0;
 };
-
-bool same_file(const struct stat& one, const struct stat& other) {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
 
 // A full path as the list stores it: below the home, relative to it.
 std::string shown(std::string_view home, const std::string& full) {

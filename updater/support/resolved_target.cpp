@@ -59,10 +59,6 @@ std::optional<std::string> link_text(int link) {
     }
 }
 
-bool same_file(const struct stat& one, const struct stat& other) {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // The process's own descriptor that a numbered entry of its descriptor directory is.
 std::optional<int> own_descriptor_number(int directory, std::string_view name) {
     int number = -1;
@@ -126,6 +122,10 @@ resolved_target failed(resolved_target& target, int error) {
 }
 
 }  // namespace
+
+bool same_file(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
 
 bool has_trusted_owner(const struct stat& status) {
     return status.st_uid == geteuid() || status.st_uid == 0;

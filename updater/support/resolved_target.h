@@ -45,6 +45,9 @@ resolved_target resolve_target(std::string_view path, missing_directory rule);
 // What belongs to the running user or to root, whose files are the system's.
 bool has_trusted_owner(const struct stat& status);
 
+// Whether the two statuses are of one file.
+bool same_file(const struct stat& one, const struct stat& other);
+
 // True when the two resolve to the same name in the same directory.
 bool same_place(const resolved_target& one, const resolved_target& other);
 
