@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = read_whole_file(list_path);
     const updater::assignment_list again = read_list();
     require(again == first, "a written list reads back as the same assignments");
-    require(again.kept_lines() == first.kept_lines(), "a written list keeps the same other lines");
+    require(write_list(again), "the writer replaces its own list");
+    require(read_whole_file(list_path) == written, "a written list keeps the same other lines");
     const std::string written_lines = "\n" + written;
     for (const std::string_view line : file_lines({reinterpret_cast<const char*>(data), size})) {
         if (updater::skip_blanks(line).starts_with('#'))

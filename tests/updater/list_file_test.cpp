@@ -200,6 +200,13 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
          "# not read, XDG_MUSIC_DIR is given above: XDG_MUSIC_DIR \"/srv/music\" # no\n"
          "XDG_A_DIR=\"/a\nb\"\n# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/a\n# c\"\n",
          {{"MUSIC", "Music"}, {"A", "/a\nb"}}},
+        // Later lines of a name one after another: each says so, a path's later lines too,
+        // and a comment after a path that never closes stays one.
+        {"XDG_A_DIR=\"/a\"\nXDG_A_DIR=\"/b\"\nXDG_A_DIR=\"/c\nd\"\nXDG_A_DIR=\"/e\n# f\n",
+         "XDG_A_DIR=\"/a\"\n# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/b\"\n"
+         "# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/c\n# d\"\n"
+         "# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/e\n# f\n",
+         {{"A", "/a"}}},
         // A looser form is written as the writer writes it; a comment after it stays there.
         {"\tXDG_MUSIC_DIR \"$HOME/Music\"  # on the disk\nXDG_B_DIR=\"/b\"#not a comment\n"
          "XDG_C_DIR=\"/c\n",

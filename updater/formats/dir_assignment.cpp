@@ -20,7 +20,7 @@ assignment_list& assignment_list::operator=(const assignment_list& other) {
         for (assignment_view element : other)
             append(element.name, element.path);
         for (const kept_line& line : other.kept)
-            keep_held_line(line.element, copy_pair(line.text, {}), line.tail);
+            keep(line.element, line.kind, line.text);
     }
     return *this;
 }
@@ -60,12 +60,21 @@ void assignment_list::clear() noexcept {
     texts.clear();
 }
 
-void assignment_list::keep_line(std::size_t element, std::string_view text) {
-    keep_held_line(element, {copy_pair(text, {}), text.size()});
+void assignment_list::keep(std::size_t element, kept_kind kind, std::string_view text) {
+    kept.push_back({element, kind, {copy_pair(text, {}), text.size()}});
 }
 
-void assignment_list::keep_tail(std::size_t element, std::string_view text) {
-    keep_held_line(element, {copy_pair(text, {}), text.size()}, true);
+void assignment_list::keep_held(std::size_t element, kept_kind kind, std::string_view text) {
+    if (!kept.empty() && kind != kept_kind::tail) {
+        kept_line& last = kept.back();
+        const char* last_end = last.text.data() + last.text.size();
+        if (last.element == element && last.kind == kind && last_end + 1 == text.data() &&
+            *last_end == '\n') {
+            last.text = std::string_view(last.text.data(), last.text.size() + 1 + text.size());
+            return;
+        }
+    }
+    kept.push_back({element, kind, text});
 }
 
 bool operator==(const assignment_list& list, const assignment_list& other) noexcept {

@@ -4,6 +4,7 @@
 // list of them a run keeps.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -31,11 +32,21 @@ struct assignment_view {
     bool operator==(const assignment_view&) const = default;
 };
 
-// A line of the list file that holds no assignment the list reads, written back verbatim: on
-// its own line before `element`, or, as a `tail`, after that element's closing quote.
+// How a kept line is written back.
+enum class kept_kind : std::uint8_t {
+    as_it_stands,  // verbatim, on its own line
+    tail,          // verbatim, after its element's closing quote
+    not_in_form,   // as a comment that says how the list's lines are written
+    given_above,   // as a comment that says its name was given above
+};
+
+// Lines of the list file that hold no assignment the list reads, written back in their place:
+// before `element`, or, as a `tail`, after that element's closing quote. Lines that follow each
+// other in the file and are kept alike are one record, each line after the first following a
+// newline in `text`.
 struct kept_line {
     std::size_t element = 0;
-    bool tail = false;
+    kept_kind kind = kept_kind::as_it_stands;
     std::string_view text;  // lies in the list's storage
 
     bool operator==(const kept_line&) const = default;
@@ -76,13 +87,11 @@ struct assignment_list {
     void reserve(std::size_t count) { elements.reserve(count); }
 
     // Kept lines, in file order: each before the element of its index, or at the end when the
-    // index is the size; elements appended later follow them. The text is copied, unless it
-    // lies in a text the list holds.
-    void keep_line(std::size_t element, std::string_view text);
-    void keep_tail(std::size_t element, std::string_view text);
-    void keep_held_line(std::size_t element, std::string_view text, bool tail = false) {
-        kept.push_back({element, tail, text});
-    }
+    // index is the size; elements appended later follow them. keep copies the text; keep_held
+    // keeps it where it lies in a text the list holds, as part of the record before it when the
+    // two lie on successive lines.
+    void keep(std::size_t element, kept_kind kind, std::string_view text);
+    void keep_held(std::size_t element, kept_kind kind, std::string_view text);
     const std::vector<kept_line>& kept_lines() const noexcept { return kept; }
 
     struct iterator {

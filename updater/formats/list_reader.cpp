@@ -11,12 +11,6 @@
 
 namespace updater {
 
-void line_as_written(std::string_view name, std::string_view path, std::string& line) {
-    line.clear();
-    append_list_line(name, std::string(path).c_str(), line);
-    line.pop_back();
-}
-
 std::optional<char*> end_of_path_pieces(char* at, char* end) {
     while (at != end) {
         text_line line = line_at(at, end);
@@ -59,6 +53,16 @@ std::optional<char*> end_of_whole_entries(char* begin, char* end) {
     return std::nullopt;
 }
 
+char* end_of_repeated_entry(const text_line& line, char* end, std::string& scratch) {
+    scratch.assign(line.text);
+    std::optional<value_start> found = find_assignment_value(scratch);
+    if (found && parse_value_in_place(scratch.data(), *found).continues) {
+        if (std::optional<char*> closed = end_of_path_pieces(line.next, end))
+            return *closed;
+    }
+    return line.next;
+}
+
 namespace {
 
 // The writer's header at the top of the file, which the writer puts there afresh: its lines
@@ -81,28 +85,14 @@ bool holds_back(header_match& header, std::string_view line) {
     return false;
 }
 
-// Each line of the text, which may span several, kept before the next element: where it lies
-// when the list holds it or it lasts as long as the program, else as a copy.
-void keep_each_line(assignment_list& list, std::string_view text, bool held) {
-    for (;;) {
-        std::size_t newline = text.find('\n');
-        if (held)
-            list.keep_held_line(list.size(), text.substr(0, newline));
-        else
-            list.keep_line(list.size(), text.substr(0, newline));
-        if (newline == std::string_view::npos)
-            return;
-        text.remove_prefix(newline + 1);
-    }
-}
-
 // Keeps the header lines held back, once something else comes before the header is whole.
 void give_up_header(header_match& header, assignment_list& list) {
     if (header.done)
         return;
     header.done = true;
     if (header.matched > 0)
-        keep_each_line(list, list_file_header.substr(0, header.matched - 1), true);
+        list.keep_held(list.size(), kept_kind::as_it_stands,
+                       list_file_header.substr(0, header.matched - 1));
 }
 
 // The names a list has read, by the index of the element that holds each, in a table found by
@@ -158,10 +148,11 @@ bool has_name(read_names& names, const assignment_list& list, std::string_view n
 }
 
 // The name of `element`, which the table does not hold yet, goes in.
-void add_name(read_names& names, const assignment_list& list, std::size_t element) {
+void add_name(read_names& names, const assignment_list& list, std::size_t element,
+              std::string_view name) {
     if (4 * (names.used + 1) > 3 * names.slots.size())
         make_room(names, list, 2 * (names.used + 1));
-    if (!has_name(names, list, list.name_at(element)))
+    if (!has_name(names, list, name))
         *names.slot = static_cast<std::uint32_t>(element + 1);
     names.slot = nullptr;
     ++names.used;
@@ -174,32 +165,26 @@ void read_list_text(read_text text, assignment_list& list) {
     char* const end = begin + text.size;
     list.hold(std::move(text.data));
     // Counted first, so that neither the list nor its names grow while it is read.
-    const auto lines = static_cast<std::size_t>(std::count(begin, end, '\n')) + 1;
+    const std::size_t lines = count_lines(begin, end);
     list.reserve(list.size() + lines);
     header_match header;
     read_names names;
     make_room(names, list, lines);
-    auto keep = [&](std::string_view line) {
+    auto keep = [&](std::string_view line, kept_kind kind) {
         if (holds_back(header, line))
             return;
         give_up_header(header, list);
-        if (looks_like_assignment(line))
-            keep_each_line(list, unread_comment(unread_reason::not_in_form, {}, line), false);
-        else
-            list.keep_held_line(list.size(), line);
+        if (kind == kept_kind::as_it_stands && looks_like_assignment(line))
+            kind = kept_kind::not_in_form;
+        list.keep_held(list.size(), kind, line);
     };
     auto take = [&](const read_assignment& entry) {
         give_up_header(header, list);
-        if (has_name(names, list, entry.name)) {
-            keep_each_line(list, unread_comment(unread_reason::given_above, entry.name, entry.line),
-                           false);
-            return true;
-        }
         std::size_t element = list.size();
         if (!entry.tail.empty())
-            list.keep_held_line(element, entry.tail, true);
+            list.keep_held(element, kept_kind::tail, entry.tail);
         list.append_held(entry.name.data());
-        add_name(names, list, element);
+        add_name(names, list, element, entry.name);
         return true;
     };
     auto repeats = [&](std::string_view name) { return has_name(names, list, name); };

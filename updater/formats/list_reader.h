@@ -18,14 +18,8 @@ namespace updater {
 struct read_assignment {
     std::string_view name;
     std::string_view path;
-    // The text it was read from, set when repeats() asked for it; for a path over several
-    // lines, as the writer writes it.
-    std::string_view line;
     std::string_view tail;  // a comment after the closing quote
 };
-
-// The line of a path over several lines as the writer writes it, without the final newline.
-void line_as_written(std::string_view name, std::string_view path, std::string& line);
 
 // The pieces that the lines from `at` on add to a path that goes on, up to the line its closing
 // quote ends: where the line after them begins, or none when a line on the way, or the end of
@@ -36,39 +30,48 @@ std::optional<char*> end_of_path_pieces(char* at, char* end);
 // after a newline and unescaped, where they lie, and adds the NUL; returns the path's new end.
 char* gather_path_pieces(char* path_end, char* at, char* pieces_end);
 
+// Where the lines from `at` on end that a later line of a name, `line`, holds: its own, and
+// those of its path when the path goes on over them to a closing quote. Nothing is changed;
+// `scratch` is storage to parse a copy of the line in.
+char* end_of_repeated_entry(const text_line& line, char* end, std::string& scratch);
+
 // Calls take(entry) with each assignment of the lines of [begin, end), in file order, until it
-// returns false, and keep(text) with each line that gives none; false when take stopped the
-// scan. Lines that wanted(text) refuses are kept unparsed: only a line whose key names an
-// assignment can give one. repeats(name) tells whether the taker has the name already, and
-// so needs the line as it stood. The text must end where a line ends, and where no path can
-// go on past it.
+// returns false, and keep(text, kind) with each other line: as it stands, or, for a later line
+// of a name that repeats(name) says the taker has already, with the lines of its path, as given
+// above. Lines that wanted(text) refuses are kept unparsed: only a line whose key names an
+// assignment can give one. The text must end where a line ends, and where no path can go on
+// past it.
 template <typename Wanted, typename Take, typename Keep, typename Repeats>
 bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&& keep,
                     Repeats&& repeats) {
-    std::string original;
-    std::string written;
+    const bool may_hold_nul = holds_nul(begin, end);
+    std::string scratch;
     char* at = begin;
     while (at != end) {
-        text_line line = line_at(at, end);
+        text_line line = line_at(at, end, may_hold_nul);
         at = line.next;
         std::optional<value_start> found;
         if (wanted(line.text))
             found = find_assignment_value(line.text);
         if (!found) {
-            keep(line.text);
+            keep(line.text, kept_kind::as_it_stands);
             continue;
         }
-        // Parsing lays the texts out over the line: a line that is to be kept is copied first.
-        const bool kept_as_it_stood = repeats(found->name);
-        if (kept_as_it_stood)
-            original.assign(line.text);
+        if (repeats(found->name)) {
+            // Kept as it stood: its lines are never parsed where they lie.
+            for (char* const entry_end = end_of_repeated_entry(line, end, scratch);;) {
+                keep(line.text, kept_kind::given_above);
+                if (line.next == entry_end)
+                    break;
+                line = line_at(line.next, end, may_hold_nul);
+            }
+            at = line.next;
+            continue;
+        }
         parsed_line parsed = parse_value_in_place(line.start, *found);
-        read_assignment entry{parsed.name, parsed.path, {}, parsed.tail};
-        if (kept_as_it_stood)
-            entry.line = original;
-        // The pieces of a path whose closing quote never came, kept as lines of their own.
-        char* const pieces_begin = at;
-        char* pieces_end = at;
+        read_assignment entry{parsed.name, parsed.path, parsed.tail};
+        // A path whose closing quote never comes ends with its first line: the lines after it
+        // are read as lines of their own.
         if (parsed.continues) {
             if (std::optional<char*> closed = end_of_path_pieces(at, end)) {
                 char* path_end = gather_path_pieces(
@@ -77,28 +80,10 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
                 entry.path = std::string_view(
                     parsed.path.data(), static_cast<std::size_t>(path_end - parsed.path.data()));
                 at = *closed;
-            } else {
-                while (pieces_end != end) {
-                    text_line piece = line_at(pieces_end, end);
-                    if (!written_path_piece(piece.text))
-                        break;
-                    pieces_end = piece.next;
-                }
-            }
-            if (kept_as_it_stood) {
-                line_as_written(entry.name, entry.path, written);
-                entry.line = written;
             }
         }
         if (!take(entry))
             return false;
-        for (char* piece = pieces_begin; piece != pieces_end;) {
-            text_line piece_line = line_at(piece, end);
-            keep(piece_line.text);
-            piece = piece_line.next;
-        }
-        if (pieces_end != pieces_begin)
-            at = pieces_end;
     }
     return true;
 }
@@ -114,7 +99,7 @@ std::optional<char*> end_of_whole_entries(char* begin, char* end);
 template <typename Wanted, typename Take>
 bool stream_list_entries(int descriptor, Wanted&& wanted, Take&& take) {
     block_reader reader{descriptor, {}, false};
-    auto ignore = [](std::string_view) {};
+    auto ignore = [](std::string_view, kept_kind) {};
     auto never = [](std::string_view) { return false; };
     std::size_t consumed = 0;
     // Within a line longer than the block that is not wanted: it streams by unread.
@@ -153,8 +138,8 @@ bool stream_list_entries(int descriptor, Wanted&& wanted, Take&& take) {
 
 // Appends the assignments of a list file's text to `list`, which holds the text from then on,
 // and keeps there every other line but the writer's own header: a later line of a name, and a
-// line a shell would read as an assignment that this list does not read, as comments that say
-// so.
+// line a shell would read as an assignment that this list does not read, to be written as
+// comments that say so.
 void read_list_text(read_text text, assignment_list& list);
 
 // Reads the open list whole into `list`; false, with errno set, on a read error.

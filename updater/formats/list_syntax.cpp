@@ -32,15 +32,13 @@ std::optional<list_key> parse_list_key(std::string_view line) {
     if (!line.starts_with("XDG_"))
         return std::nullopt;
     line.remove_prefix(4);
-    std::size_t end_of_key = 0;
-    while (end_of_key < line.size() && line[end_of_key] != '=' && !is_blank(line[end_of_key]))
-        ++end_of_key;
-    if (end_of_key == line.size())
+    // The key ends at the first '=' or blank, each found by one search within the key.
+    std::string_view key = line.substr(0, line.find('='));
+    key = key.substr(0, std::min(key.find(' '), key.find('\t')));
+    if (key.size() == line.size() || key.size() <= name_suffix.size() ||
+        !key.ends_with(name_suffix))
         return std::nullopt;
-    std::string_view key = line.substr(0, end_of_key);
-    if (key.size() <= name_suffix.size() || !key.ends_with(name_suffix))
-        return std::nullopt;
-    return list_key{key.substr(0, key.size() - name_suffix.size()), line.substr(end_of_key)};
+    return list_key{key.substr(0, key.size() - name_suffix.size()), line.substr(key.size())};
 }
 
 // The first `c` in [first, last), or last.
@@ -175,16 +173,14 @@ bool looks_like_assignment(std::string_view line) {
     return false;
 }
 
-std::string unread_comment(unread_reason reason, std::string_view name, std::string_view text) {
-    std::string comment = reason == unread_reason::not_in_form
-                              ? std::string("# not read, write XDG_NAME_DIR=\"PATH\": ")
-                              : join_text("# not read, XDG_", name, "_DIR is given above: ");
-    for (std::size_t newline = text.find('\n'); newline != std::string_view::npos;
-         newline = text.find('\n')) {
-        comment.append(text.substr(0, newline + 1)).append("# ");
-        text.remove_prefix(newline + 1);
+void append_unread_prefix(kept_kind kind, std::string_view line, std::string& out) {
+    if (kind == kept_kind::not_in_form) {
+        out.append("# not read, write XDG_NAME_DIR=\"PATH\": ");
+    } else if (std::optional<list_key> key = parse_list_key(line)) {
+        out.append("# not read, XDG_").append(key->name).append("_DIR is given above: ");
+    } else {
+        out.append("# ");
     }
-    return comment.append(text);
 }
 
 parsed_line parse_value_in_place(char* line, const value_start& found) {

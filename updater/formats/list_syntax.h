@@ -89,10 +89,10 @@ parsed_line parse_value_in_place(char* line, const value_start& found);
 // optional "export", then XDG_ and a word with _DIR at its end before any '='.
 bool looks_like_assignment(std::string_view line);
 
-// Why a line is kept as a comment and not read: it is not in the list's form, or its name was
-// given on an earlier line. `text` may span lines, each of which becomes a comment.
-enum class unread_reason { not_in_form, given_above };
-std::string unread_comment(unread_reason reason, std::string_view name, std::string_view text);
+// Appends the beginning of the comment that one line of a kept record of that kind, not_in_form
+// or given_above, is written as: why the line is not read, or, for a later line of a path over
+// several lines, only "# ".
+void append_unread_prefix(kept_kind kind, std::string_view line, std::string& out);
 
 // A comment or the beginning of an assignment: never a piece of a path.
 bool never_a_path_piece(std::string_view line);

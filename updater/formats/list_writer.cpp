@@ -42,19 +42,36 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     write_text(list_file_header);
     const std::vector<kept_line>& kept = assignments.kept_lines();
     auto next_kept = kept.begin();
-    // The user's lines that stand before `element`, and then those at the end.
+    std::string line;
+    // The user's lines that stand before `element`, and then those at the end; those that are
+    // not read, each as a comment that says why.
     auto write_kept_lines = [&](std::size_t element) {
-        for (; next_kept != kept.end() && next_kept->element == element && !next_kept->tail;
+        for (; next_kept != kept.end() && next_kept->element == element &&
+               next_kept->kind != kept_kind::tail;
              ++next_kept) {
-            write_text(next_kept->text);
-            write_text("\n");
+            if (next_kept->kind == kept_kind::as_it_stands) {
+                write_text(next_kept->text);
+                write_text("\n");
+                continue;
+            }
+            for (std::string_view text = next_kept->text;;) {
+                const std::size_t newline = text.find('\n');
+                line.clear();
+                append_unread_prefix(next_kept->kind, text.substr(0, newline), line);
+                write_text(line);
+                write_text(text.substr(0, newline));
+                write_text("\n");
+                if (newline == std::string_view::npos)
+                    break;
+                text.remove_prefix(newline + 1);
+            }
         }
     };
-    std::string line;
     for (std::size_t i = 0; i < assignments.size(); ++i) {
         write_kept_lines(i);
         std::string_view tail;
-        if (next_kept != kept.end() && next_kept->element == i && next_kept->tail)
+        if (next_kept != kept.end() && next_kept->element == i &&
+            next_kept->kind == kept_kind::tail)
             tail = (next_kept++)->text;
         assignment_view assignment = assignments[i];
         // After a path over several lines a comment stands on a line of its own, where the

@@ -80,13 +80,31 @@ bool read_more(block_reader& reader, std::size_t consumed) {
     return got >= 0;
 }
 
-text_line line_at(char* at, char* end) {
+text_line line_at(char* at, char* end, bool may_hold_nul) {
     const auto length = static_cast<std::size_t>(end - at);
     char* newline = static_cast<char*>(std::memchr(at, '\n', length));
     char* line_end = newline != nullptr ? newline : end;
     std::string_view line(at, static_cast<std::size_t>(line_end - at));
-    line = line.substr(0, line.find('\0'));
+    if (may_hold_nul)
+        line = line.substr(0, line.find('\0'));
     return {at, line, newline != nullptr ? line_end + 1 : end, newline != nullptr};
+}
+
+bool holds_nul(const char* begin, const char* end) {
+    return begin != end &&
+           std::memchr(begin, '\0', static_cast<std::size_t>(end - begin)) != nullptr;
+}
+
+std::size_t count_lines(const char* begin, const char* end) {
+    std::size_t lines = 0;
+    while (begin != end) {
+        ++lines;
+        const void* newline = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+        if (newline == nullptr)
+            break;
+        begin = static_cast<const char*>(newline) + 1;
+    }
+    return lines;
 }
 
 }  // namespace updater

@@ -44,6 +44,13 @@ struct text_line {
     bool ended;
 };
 
-text_line line_at(char* at, char* end);
+// `may_hold_nul` false says the text holds no NUL byte, which spares a search per line.
+text_line line_at(char* at, char* end, bool may_hold_nul = true);
+
+// Whether [begin, end) holds a NUL byte.
+bool holds_nul(const char* begin, const char* end);
+
+// The lines of [begin, end), a last one without a newline among them.
+std::size_t count_lines(const char* begin, const char* end);
 
 }  // namespace updater
