@@ -106,10 +106,11 @@ struct read_names {
     std::uint32_t* slot = nullptr;
 };
 
-// Room for `count` names at a load of three quarters at most.
+// Room for `count` names at a load of one half at most, where a name not there yet, as most
+// are, is found missing after a probe or two.
 void make_room(read_names& names, const assignment_list& list, std::size_t count) {
     std::size_t size = 16;
-    while (3 * size < 4 * count)
+    while (size < 2 * count)
         size *= 2;
     if (size <= names.slots.size())
         return;
@@ -150,7 +151,7 @@ bool has_name(read_names& names, const assignment_list& list, std::string_view n
 // The name of `element`, which the table does not hold yet, goes in.
 void add_name(read_names& names, const assignment_list& list, std::size_t element,
               std::string_view name) {
-    if (4 * (names.used + 1) > 3 * names.slots.size())
+    if (2 * (names.used + 1) > names.slots.size())
         make_room(names, list, 2 * (names.used + 1));
     if (!has_name(names, list, name))
         *names.slot = static_cast<std::uint32_t>(element + 1);

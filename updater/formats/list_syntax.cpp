@@ -153,8 +153,10 @@ std::string_view comment_after_quote(std::string_view rest) {
 
 void append_list_line(std::string_view name, const char* path, std::string& line,
                       std::string_view tail) {
-    write_list_line(
-        name, path, [&line](std::string_view text) { line.append(text); }, tail);
+    const std::size_t start = line.size();
+    line.resize(start + list_line_room(name, std::strlen(path), tail));
+    line.resize(static_cast<std::size_t>(put_list_line(line.data() + start, name, path, tail) -
+                                         line.data()));
 }
 
 bool looks_like_assignment(std::string_view line) {

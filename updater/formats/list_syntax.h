@@ -58,6 +58,27 @@ void write_list_line(std::string_view name, const char* path, Sink&& sink,
     sink("\n");
 }
 
+// The most bytes that line takes, every byte of the path escaped.
+inline std::size_t list_line_room(std::string_view name, std::size_t path_size,
+                                  std::string_view tail) {
+    constexpr std::string_view fixed = "XDG__DIR=\"$HOME/\"\n";
+    return name.size() + 2 * path_size + tail.size() + fixed.size();
+}
+
+// Writes that line from `out` on, which has that room, and returns where it ends.
+inline char* put_list_line(char* out, std::string_view name, const char* path,
+                           std::string_view tail = {}) {
+    write_list_line(
+        name, path,
+        [&out](std::string_view text) {
+            if (!text.empty())
+                std::memcpy(out, text.data(), text.size());
+            out += text.size();
+        },
+        tail);
+    return out;
+}
+
 // Appends that line to `line`.
 void append_list_line(std::string_view name, const char* path, std::string& line,
                       std::string_view tail = {});

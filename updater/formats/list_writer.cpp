@@ -42,7 +42,8 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     write_text(list_file_header);
     const std::vector<kept_line>& kept = assignments.kept_lines();
     auto next_kept = kept.begin();
-    std::string line;
+    std::string line;    // an assignment's line
+    std::string prefix;  // the beginning of a comment
     // The user's lines that stand before `element`, and then those at the end; those that are
     // not read, each as a comment that says why.
     auto write_kept_lines = [&](std::size_t element) {
@@ -56,9 +57,9 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
             }
             for (std::string_view text = next_kept->text;;) {
                 const std::size_t newline = text.find('\n');
-                line.clear();
-                append_unread_prefix(next_kept->kind, text.substr(0, newline), line);
-                write_text(line);
+                prefix.clear();
+                append_unread_prefix(next_kept->kind, text.substr(0, newline), prefix);
+                write_text(prefix);
                 write_text(text.substr(0, newline));
                 write_text("\n");
                 if (newline == std::string_view::npos)
@@ -82,9 +83,13 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
         if (assignment.name.size() + assignment.path.size() + tail.size() > line_room) {
             write_list_line(assignment.name, assignment.path_text(), write_text, tail);
         } else {
-            line.clear();
-            append_list_line(assignment.name, assignment.path_text(), line, tail);
-            write_text(line);
+            // Built whole where it has room, in storage that only grows, and written at once.
+            const std::size_t room = list_line_room(assignment.name, assignment.path.size(), tail);
+            if (line.size() < room)
+                line.resize(room);
+            const char* end =
+                put_list_line(line.data(), assignment.name, assignment.path_text(), tail);
+            write_text(std::string_view(line.data(), static_cast<std::size_t>(end - line.data())));
         }
         if (!own_line.empty()) {
             write_text(own_line);
