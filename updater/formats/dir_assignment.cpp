@@ -95,4 +95,20 @@ std::optional<std::size_t> find_assignment(const assignment_list& list, std::str
     return std::nullopt;
 }
 
+first_elements find_first_elements(const assignment_list& names, const assignment_list& list) {
+    first_elements first;
+    first.reserve(names.size());
+    for (assignment_view named : names)
+        first.emplace(named.name, no_element);
+    std::size_t unseen = first.size();
+    for (std::size_t i = 0; i < list.size() && unseen > 0; ++i) {
+        auto found = first.find(list.name_at(i));
+        if (found != first.end() && found->second == no_element) {
+            found->second = i;
+            --unseen;
+        }
+    }
+    return first;
+}
+
 }  // namespace updater

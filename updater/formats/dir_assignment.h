@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace updater {
@@ -130,5 +131,12 @@ private:
 
 // The index of the first element named `name`.
 std::optional<std::size_t> find_assignment(const assignment_list& list, std::string_view name);
+
+inline constexpr std::size_t no_element = SIZE_MAX;
+
+// For each name of `names`, the index of the first element of `list` so named, or no_element:
+// the list is scanned once, and only up to where every name has been seen.
+using first_elements = std::unordered_map<std::string_view, std::size_t>;
+first_elements find_first_elements(const assignment_list& names, const assignment_list& list);
 
 }  // namespace updater

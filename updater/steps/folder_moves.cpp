@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -237,21 +236,10 @@ bool stays_in_home(std::string_view path) {
     return true;
 }
 
-// The index of the first entry of each name in the list, so that no default scans it.
-using first_entries = std::unordered_map<std::string_view, std::size_t>;
-
-first_entries index_first_entries(const assignment_list& list) {
-    first_entries first;
-    first.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        first.emplace(list.name_at(i), i);
-    return first;
-}
-
 // The defaults whose entries may name one of the updater's folders: the first of each name
 // with a relative path and an entry, with the index of that entry.
-std::vector<std::pair<std::size_t, std::size_t>> defaults_with_entries(const run_state& run,
-                                                                       const first_entries& first) {
+std::vector<std::pair<std::size_t, std::size_t>> defaults_with_entries(
+    const run_state& run, const first_elements& first) {
     const assignment_list& defaults = run.default_assignments;
     std::vector<std::pair<std::size_t, std::size_t>> found;
     std::unordered_set<std::string_view> seen;
@@ -259,8 +247,8 @@ std::vector<std::pair<std::size_t, std::size_t>> defaults_with_entries(const run
         const assignment_view entry = defaults[i];
         if (entry.path.starts_with('/') || !seen.insert(entry.name).second)
             continue;
-        if (auto current = first.find(entry.name); current != first.end())
-            found.emplace_back(i, current->second);
+        if (const std::size_t current = first.at(entry.name); current != no_element)
+            found.emplace_back(i, current);
     }
     return found;
 }
@@ -278,7 +266,8 @@ bool may_carry_another_name(std::string_view home, std::string_view entry, std::
 folder_plan plan_moves(run_state& run, bool report) {
     folder_plan plan;
     const std::string& home = run.home;
-    const first_entries first = index_first_entries(run.current_assignments);
+    const first_elements first =
+        find_first_elements(run.default_assignments, run.current_assignments);
     std::vector<std::pair<std::size_t, std::size_t>> order = defaults_with_entries(run, first);
     std::vector<std::string> translated;
     translated.reserve(order.size());

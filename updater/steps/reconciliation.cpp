@@ -5,10 +5,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "steps/configuration_search.h"
@@ -119,30 +117,6 @@ bool may_come_back(std::string_view home, std::string_view stored, const std::st
     return outside_home || passes_through_broken_link(full);
 }
 
-constexpr std::size_t no_element = SIZE_MAX;
-
-// The index of each default name's first element in the list, or no_element, so that the list
-// is scanned once however many defaults there are.
-using first_element_of_name = std::unordered_map<std::string_view, std::size_t>;
-
-first_element_of_name find_first_elements(const assignment_list& defaults,
-                                          const assignment_list& list) {
-    first_element_of_name first;
-    first.reserve(defaults.size());
-    for (assignment_view default_entry : defaults)
-        first.emplace(default_entry.name, no_element);
-    std::size_t unseen = first.size();
-    // Lookups see the first element of a name: the scan ends when every name has been seen.
-    for (std::size_t i = 0; i < list.size() && unseen > 0; ++i) {
-        auto found = first.find(list.name_at(i));
-        if (found != first.end() && found->second == no_element) {
-            found->second = i;
-            --unseen;
-        }
-    }
-    return first;
-}
-
 void add_new_assignment(run_state& run, pass_state& pass, std::string_view name,
                         std::size_t& element, const std::string& path,
                         const std::string& full_path) {
@@ -211,8 +185,7 @@ void reconcile_one(run_state& run, pass_state& pass, assignment_view default_ent
 }  // namespace
 
 void reconcile_defaults(run_state& run, std::span<const folder_move> previewed_moves) {
-    first_element_of_name first =
-        find_first_elements(run.default_assignments, run.current_assignments);
+    first_elements first = find_first_elements(run.default_assignments, run.current_assignments);
     pass_state pass;
     pass.previewed_moves = previewed_moves;
     for (assignment_view default_entry : run.default_assignments)
