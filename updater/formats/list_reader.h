@@ -59,13 +59,13 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
         }
         if (repeats(found->name)) {
             // Kept as it stood: its lines are never parsed where they lie.
-            for (char* const entry_end = end_of_repeated_entry(line, end, scratch);;) {
-                keep(line.text, kept_kind::given_above);
-                if (line.next == entry_end)
-                    break;
+            char* const entry_end = end_of_repeated_entry(line, end, scratch);
+            keep(line.text, kept_kind::given_above);
+            while (line.next != entry_end) {
                 line = line_at(line.next, end, may_hold_nul);
+                keep(line.text, kept_kind::given_above);
             }
-            at = line.next;
+            at = entry_end;
             continue;
         }
         parsed_line parsed = parse_value_in_place(line.start, *found);
