@@ -42,7 +42,10 @@ void reset_signal_handlers() {
 }
 
 [[noreturn]] void run_interpreter(int argc, char** argv, char** env) {
+#ifndef PERL_USE_SAFE_PUTENV
+    // Where libperl still has the choice, let %ENV reach the C library's own environment.
     PL_use_safe_putenv = false;
+#endif
     // libperl may replace any of the three; what it leaves is what the parse gets.
     Perl_sys_init3(&argc, &argv, &env);
     pthread_atfork(Perl_atfork_lock, Perl_atfork_unlock, Perl_atfork_unlock);

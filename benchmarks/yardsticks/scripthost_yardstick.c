@@ -17,7 +17,9 @@ static void init_static_extensions(pTHX) {
 }
 
 int main(int argc, char** argv, char** env) {
+#ifndef PERL_USE_SAFE_PUTENV
     PL_use_safe_putenv = 0;
+#endif
     Perl_sys_init3(&argc, &argv, &env);
     pthread_atfork(Perl_atfork_lock, Perl_atfork_unlock, Perl_atfork_unlock);
     my_perl = perl_alloc();
