@@ -24,6 +24,18 @@ msgstr "Arbeit"
 
 msgid "Music"
 msgstr "Audio/Musik"
+
+msgid "Escape"
+msgstr "../Escape"
+
+msgid "Rooted"
+msgstr "/srv/public"
+
+msgid "Here"
+msgstr "."
+
+msgid "Up"
+msgstr ".."
 )";
 
 struct NameLocalisation : unit_test {
@@ -69,7 +81,12 @@ TEST_F(NameLocalisation, EachComponentIsTranslatedOnItsOwn) {
     } rows[] = {
         {"Documents/Work", "Dokumente/Arbeit"},
         {"/srv//Documents/", "/srv/Dokumente/"},
-        {"Music", "Audio/Musik"},  // a translation's own '/' stays
+        // A translation names one folder in its component's place, or the component stays.
+        {"Music", "Music"},
+        {"Escape", "Escape"},
+        {"Documents/Escape", "Dokumente/Escape"},
+        {"Rooted", "Rooted"},
+        {"/srv/Up/Here", "/srv/Up/Here"},
         {"Work/Unknown", "Arbeit/Unknown"},
     };
     for (const row& r : rows)
