@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -374,6 +375,61 @@ TEST(Rename, FolderWhoseNewNameIsOnAnotherFileSystemStays) {
     EXPECT_EQ(testing_support::read_file(sandbox.home + "/Documents/Work/report"), "report");
     EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
               header + "XDG_WORK_DIR=\"$HOME/Documents/Work\"\n");
+}
+
+// The home reached through a link: an entry in the home follows the folder it names whether its
+// path is written with the home's resolved path, with "." and "..", or through the password
+// entry's; one that reaches the folder only through a link of its own cannot follow and says so.
+TEST(Rename, EntriesFollowTheMovedFolderHoweverTheirPathIsWritten) {
+    renaming_account sandbox;
+    const std::string real_home = sandbox.dir / "real-home";
+    ASSERT_EQ(0, std::rename(sandbox.home.c_str(), real_home.c_str()));
+    ASSERT_EQ(0, symlink(real_home.c_str(), sandbox.home.c_str()));
+    char* resolved = realpath(real_home.c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    const std::string real(resolved);
+    std::free(resolved);
+    sandbox.write_defaults("MUSIC=Music\nDOCUMENTS=Documents\n");
+    sandbox.write_list(
+        "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
+        "XDG_DOCUMENTS_DIR=\"" +
+        real +
+        "/Documents\"\n"
+        "XDG_PROJECTS_DIR=\"$HOME/Music/../Documents/Projects\"\n"
+        "XDG_BEST_DIR=\"" +
+        sandbox.home +
+        "/./Music//Best\"\n"
+        "XDG_ELSEWHERE_DIR=\"$HOME/../elsewhere/Music\"\n"
+        "XDG_LINKED_DIR=\"$HOME/Links/work\"\n");
+    testing_support::write_file(sandbox.home + "/Music/Best/song", "song");
+    testing_support::write_file(sandbox.home + "/Documents/Projects/plan", "plan");
+    testing_support::make_directories(sandbox.home + "/Documents/Work");
+    testing_support::make_directories(sandbox.dir / "elsewhere/Music");
+    testing_support::make_directories(sandbox.home + "/Links");
+    ASSERT_EQ(0, symlink("../Documents/Work", (sandbox.home + "/Links/work").c_str()));
+    auto result = sandbox.run({"--rename"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Renamed MUSIC directory from Music to Musik\n"
+              "Renamed DOCUMENTS directory from Documents to Dokumente\n");
+    EXPECT_EQ(result.err,
+              "LINKED stays at Links/work: it reaches Documents through a link, which still "
+              "names the old folder\n");
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              header +
+                  "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+                  "XDG_DOCUMENTS_DIR=\"" +
+                  real +
+                  "/Dokumente\"\n"
+                  "XDG_PROJECTS_DIR=\"$HOME/Dokumente/Projects\"\n"
+                  "XDG_BEST_DIR=\"" +
+                  sandbox.home +
+                  "/Musik/Best\"\n"
+                  "XDG_ELSEWHERE_DIR=\"$HOME/../elsewhere/Music\"\n"
+                  "XDG_LINKED_DIR=\"$HOME/Links/work\"\n");
+    EXPECT_EQ(testing_support::read_file(real_home + "/Musik/Best/song"), "song");
+    EXPECT_EQ(testing_support::read_file(real_home + "/Dokumente/Projects/plan"), "plan");
+    EXPECT_TRUE(testing_support::is_directory(sandbox.dir / "elsewhere/Music"));
 }
 
 }  // namespace
