@@ -13,7 +13,7 @@
 
 namespace updater {
 
-std::string translate_components(std::string_view path) {
+std::string translate_components(std::string_view path, const component_translator& translate) {
     std::string result;
     std::string component;
     std::size_t i = 0;
@@ -34,10 +34,16 @@ std::string translate_components(std::string_view path) {
         component.assign(path.substr(i, end - i));
         if (separator_seen)
             result += '/';
-        result += dcgettext(nullptr, component.c_str(), LC_MESSAGES);
+        result += translate(component);
         i = end;
     }
     return result;
+}
+
+std::string translate_components(std::string_view path) {
+    return translate_components(path, [](const std::string& component) {
+        return std::string_view(dcgettext(nullptr, component.c_str(), LC_MESSAGES));
+    });
 }
 
 namespace {
