@@ -249,6 +249,81 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Music/song", "song"}}}),
     case_name{});
 
+// Folders a first login made in German, or in French, whose locale this machine does not
+// have (LOCPATH holds only the locales the tests build), go back to the untranslated names
+// under C, C.UTF-8 and POSIX, whatever LANGUAGE says, since the catalogue files are read
+// themselves. Only where the C library lets LANGUAGE choose under C.UTF-8 are the German
+// names this language's.
+TEST(Rename, FirstLoginFoldersGoBackToTheUntranslatedNamesUnderTheCLocales) {
+    const char* const german_moves =
+        "Renamed DESKTOP directory from Schreibtisch to Desktop\n"
+        "Renamed DOCUMENTS directory from Dokumente to Documents\n"
+        "Renamed MUSIC directory from Musik to Music\n"
+        "Renamed WORK directory from Documents/Arbeit to Documents/Work\n";
+    const char* const french_moves =
+        "Renamed DESKTOP directory from Bureau to Desktop\n"
+        "Renamed MUSIC directory from Musique to Music\n"
+        "Renamed WORK directory from Documents/Travail to Documents/Work\n";
+    struct row {
+        const char* made_in;      // LANGUAGE of the first login, under de_DE.UTF-8
+        const char* work_folder;  // where it put WORK
+        const char* locale;       // of --rename
+        const char* language;     // LANGUAGE of --rename; empty: unset
+        const char* out;          // none: what the C library's choice under C.UTF-8 gives
+    } rows[] = {
+        {"", "Dokumente/Arbeit", "C", "", german_moves},
+        {"", "Dokumente/Arbeit", "C", "de:fr", german_moves},
+        // The C library calls this locale C.
+        {"", "Dokumente/Arbeit", "POSIX", "de", german_moves},
+        {"", "Dokumente/Arbeit", "C.UTF-8", "", german_moves},
+        {"", "Dokumente/Arbeit", "C.UTF-8", "de", nullptr},
+        {"fr", "Documents/Travail", "C", "", french_moves},
+        {"fr", "Documents/Travail", "C.UTF-8", "", french_moves},
+    };
+    const std::string untranslated =
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+        "XDG_WORK_DIR=\"$HOME/Documents/Work\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string("made in ") + (*r.made_in != 0 ? r.made_in : "de") +
+                     ", renamed under " + r.locale + " with LANGUAGE=" + r.language);
+        renaming_account sandbox;
+        sandbox.write_defaults(
+            "DESKTOP=Desktop\nDOCUMENTS=Documents\nWORK=Documents/Work\nMUSIC=Music\n");
+        if (*r.made_in != 0)
+            sandbox.extra_environment = {std::string("LANGUAGE=") + r.made_in};
+        ASSERT_EQ(sandbox.run({}).exit_status, 0);
+        const std::string work = sandbox.home + "/" + r.work_folder;
+        ASSERT_TRUE(testing_support::is_directory(work));
+        testing_support::write_file(work + "/report", "report");
+        const std::string list_before = *testing_support::read_file(sandbox.list_path());
+
+        std::string out = r.out != nullptr ? r.out : "";
+        if (r.out == nullptr) {
+            const std::string desktop = testing_support::c_library_translation(
+                sandbox.data_dir + "/locale", "xdg-homeplaces", "Desktop", r.locale, r.language);
+            ASSERT_TRUE(desktop == "Schreibtisch" || desktop == "Desktop") << desktop;
+            out = desktop == "Desktop"
+                      ? german_moves
+                      : "Nothing to rename: the folders have this language's names already\n";
+        }
+        sandbox.locale = r.locale;
+        sandbox.extra_environment.clear();
+        if (*r.language != 0)
+            sandbox.extra_environment = {std::string("LANGUAGE=") + r.language};
+        auto result = sandbox.run({"--rename"});
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, out);
+        EXPECT_EQ(result.err, "");
+        const bool stayed = out != german_moves && out != french_moves;
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  stayed ? list_before : header + untranslated);
+        EXPECT_EQ(testing_support::read_file(
+                      sandbox.home + "/" + (stayed ? r.work_folder : "Documents/Work") + "/report"),
+                  "report");
+        EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "C");
+    }
+}
+
 TEST(Rename, CannotBeCombinedWithSetOrForce) {
     sandbox_home sandbox;
     const std::string usage =

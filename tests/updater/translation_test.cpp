@@ -66,23 +66,32 @@ TEST(Translation, FreshAccountGetsNamesTranslatedComponentByComponent) {
     EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "de_DE");
 }
 
-// LANGUAGE chooses the catalogue, except under the C locale; the locale file records the
-// message locale without its character set, whatever LANGUAGE says.
+// LANGUAGE chooses the catalogue, except under the C locale, and under C.UTF-8 where the C
+// library treats that as C: the names come through the C library, so its own lookup in the
+// same catalogue says which. The locale file records the message locale without its character
+// set, whatever LANGUAGE says.
 TEST(Translation, LanguageVariableChoosesTheNamesButNotTheRecordedLocale) {
     testing_support::build_locale("en_US.UTF-8", "en_US", "UTF-8");
     struct row {
         const char* locale;
-        const char* desktop;
+        std::string desktop;  // empty: what the C library gives
         const char* recorded;
     } rows[] = {
         {"en_US.UTF-8", "Schreibtisch", "en_US"},
-        {"C.UTF-8", "Schreibtisch", "C"},
+        {"C.UTF-8", "", "C"},
         {"C", "Desktop", "C"},
     };
-    for (const row& r : rows) {
+    for (row& r : rows) {
         SCOPED_TRACE(r.locale);
         german_account sandbox(r.locale);
         sandbox.extra_environment = {"LANGUAGE=fr:de"};
+        if (r.desktop.empty()) {
+            r.desktop = testing_support::c_library_translation(
+                sandbox.dir / "data2/locale", "xdg-homeplaces", "Desktop", r.locale, "fr:de");
+            // One or the other, as the C library's version has it.
+            ASSERT_TRUE(r.desktop == "Schreibtisch" || r.desktop == "Desktop") << r.desktop;
+            testing::Test::RecordProperty("desktop_under_c_utf8", r.desktop);
+        }
         sandbox.write_defaults("DESKTOP=Desktop\n");
         auto result = sandbox.run({});
         ASSERT_EQ(result.exit_status, 0) << result.err;

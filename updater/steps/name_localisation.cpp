@@ -23,7 +23,7 @@ bool is_one_component(std::string_view name) {
 
 }  // namespace
 
-std::string translate_components(std::string_view path) {
+std::string translate_components(std::string_view path, const component_translator& translate) {
     std::string result;
     std::string component;
     std::size_t i = 0;
@@ -44,11 +44,17 @@ std::string translate_components(std::string_view path) {
         component.assign(path.substr(i, end - i));
         if (separator_seen)
             result += '/';
-        const char* translation = dcgettext(nullptr, component.c_str(), LC_MESSAGES);
-        result += is_one_component(translation) ? std::string_view(translation) : component;
+        const std::string_view translation = translate(component);
+        result += is_one_component(translation) ? translation : std::string_view(component);
         i = end;
     }
     return result;
+}
+
+std::string translate_components(std::string_view path) {
+    return translate_components(path, [](const std::string& component) {
+        return std::string_view(dcgettext(nullptr, component.c_str(), LC_MESSAGES));
+    });
 }
 
 namespace {
