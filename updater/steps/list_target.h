@@ -5,6 +5,7 @@
 // file's lines into another.
 
 #include <optional>
+#include <string_view>
 
 #include "steps/run_state.h"
 #include "support/list_lock.h"
@@ -24,6 +25,10 @@ struct list_target {
 // Resolves the list and the dummy target and, unless the run only previews, takes the
 // list's lock. A run that could not save the list there ends here, having changed nothing.
 list_target settle_list_target(const run_state& run);
+
+// Ends the run, having read nothing, when the user's configuration lies where other users can
+// write: their files beside the list would be taken for the user's.
+void refuse_shared_configuration(std::string_view home);
 
 // Appends the assignments of the target's list; a missing list adds nothing. A list that
 // cannot be read whole ends the run, but for a preview, which shows what was read.
