@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -116,7 +115,7 @@ rename_journal read_rename_journal(const list_target& target) {
     file_descriptor file = open_regular_for_reading_at(journal.directory.number, journal.name);
     struct stat status {};
     if (!file.is_open() || fstat(file.number, &status) != 0) {
-        report_journal_left(found, std::strerror(errno));
+        report_journal_left(found, "it cannot be read");
         return found;
     }
     // Another user's moves are theirs to make, never the user's.
@@ -129,7 +128,7 @@ rename_journal read_rename_journal(const list_target& target) {
     for (;;) {
         ssize_t got = read_some(file.number, buffer, sizeof buffer);
         if (got < 0) {
-            report_journal_left(found, std::strerror(errno));
+            report_journal_left(found, "it cannot be read");
             return found;
         }
         if (got == 0 || text.size() >= longest_journal)

@@ -20,8 +20,9 @@ constexpr int max_link_hops = 40;
 
 struct component {
     std::string name;
-    bool named = false;     // in the path as given, not in a link's text
-    bool makeable = false;  // the directory of the named file, made when missing
+    bool named = false;       // in the path as given, not in a link's text
+    bool holds_file = false;  // the directory of the named file
+    bool makeable = false;    // that directory, made when missing
 };
 
 // Pushes the components of `path` so that the first is taken next. A trailing '/' asks for
@@ -40,8 +41,10 @@ void push_components(std::vector<component>& left, std::string_view path, bool n
         if (path.empty() && !found.empty())
             found.push_back({".", named});
     }
-    if (make_last_directory && found.size() >= 2)
-        found[found.size() - 2].makeable = true;
+    if (named && found.size() >= 2) {
+        found[found.size() - 2].holds_file = true;
+        found[found.size() - 2].makeable = make_last_directory;
+    }
     left.insert(left.end(), found.rbegin(), found.rend());
 }
 
@@ -228,6 +231,15 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
             if (errno == ENOENT && last) {
                 target.name = std::move(next.name);
                 break;
+            }
+            // Whether made or not, it would be made here.
+            if (errno == ENOENT && next.holds_file && trust == directory_trust::closed_to_others) {
+                struct stat status {};
+                if (fstat(current.number, &status) != 0)
+                    return failed(target, errno);
+                if (!trusted(status, target.directory_text, trust, target))
+                    return failed(target, EPERM);
+                errno = ENOENT;
             }
             if (errno != ENOENT || !next.makeable) {
                 // Above the directory to be made, one level only, as named.
