@@ -112,13 +112,13 @@ TEST(SharedPlaces, WhereOtherUsersCanWriteNothingIsReadLockedOrChanged) {
         } else {
             testing_support::make_directories(sandbox.config(""), 0700);
             own(sandbox.config(""), victim);
-            ASSERT_EQ(0, symlink((shared + "/homeplaces.dirs").c_str(),
-                                 sandbox.list_path().c_str()));
+            ASSERT_EQ(0,
+                      symlink((shared + "/homeplaces.dirs").c_str(), sandbox.list_path().c_str()));
             own(sandbox.list_path(), victim);
         }
         if (!p.config_missing) {
-            write_file(shared + "/homeplaces.dirs",
-                       header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", 0600);
+            write_file(shared + "/homeplaces.dirs", header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
+                       0600);
             own(shared + "/homeplaces.dirs", victim);
             // The other user's: a journal that moves the private folder out to them, and a
             // lock they hold.
@@ -141,8 +141,8 @@ TEST(SharedPlaces, WhereOtherUsersCanWriteNothingIsReadLockedOrChanged) {
             EXPECT_EQ(result.out, "") << "no path is printed";
             const std::string refusal = "other users can write into " + shared + "\n";
             if (run.query) {
-                const std::string list = p.config_home_is_shared ? config + "/homeplaces.dirs"
-                                                                 : sandbox.list_path();
+                const std::string list =
+                    p.config_home_is_shared ? config + "/homeplaces.dirs" : sandbox.list_path();
                 EXPECT_EQ(result.err, "xdg-homeplaces-dir: Can't read " + list + ": " + refusal);
             } else {
                 EXPECT_EQ(result.err, "Can't use homeplaces.dirs: " + refusal);
@@ -177,7 +177,8 @@ TEST(SharedPlaces, AnotherUsersLockOrListInTheUsersOwnDirectoryIsRefusedAtOnce) 
             SCOPED_TRACE(arguments.empty() ? "a login" : arguments.front());
             auto result = sandbox.run_unprivileged(arguments);
             EXPECT_EQ(result.exit_status, 1);
-            EXPECT_EQ(result.err, "Can't open the lock file " + lock + ": it belongs to another user\n");
+            EXPECT_EQ(result.err,
+                      "Can't open the lock file " + lock + ": it belongs to another user\n");
             EXPECT_EQ(read_file(sandbox.list_path()), list_before);
         }
     }
@@ -233,8 +234,7 @@ TEST(SharedPlaces, OnlyTheUsersOwnJournalOfRenamedDefaultFoldersIsCarriedOut) {
          [](const german_account& s, const std::string&) {
              write_file(s.home + "/Music/song", "song");
              rmdir((s.home + "/Musik").c_str());
-             write_file(s.journal(),
-                        journal_of({{"MUSIC", s.home + "/Music", s.home + "/Musik"}}));
+             write_file(s.journal(), journal_of({{"MUSIC", s.home + "/Music", s.home + "/Musik"}}));
              own(s.journal(), other_user);
          },
          ": it belongs to another user",
@@ -264,14 +264,13 @@ TEST(SharedPlaces, OnlyTheUsersOwnJournalOfRenamedDefaultFoldersIsCarriedOut) {
          true},
         {"a default's names, both files",
          [](const german_account& s, const std::string&) {
-             s.write_list(
-                 "XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DOCUMENTS_DIR=\"$HOME/Elsewhere\"\n");
+             s.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DOCUMENTS_DIR=\"$HOME/Elsewhere\"\n");
              testing_support::make_directories(s.home + "/Elsewhere");
              rmdir((s.home + "/Documents").c_str());
              write_file(s.home + "/Documents", "history");
              write_file(s.home + "/Dokumente", "thesis");
-             write_file(s.journal(), journal_of({{"DOCUMENTS", s.home + "/Documents",
-                                                  s.home + "/Dokumente"}}));
+             write_file(s.journal(),
+                        journal_of({{"DOCUMENTS", s.home + "/Documents", s.home + "/Dokumente"}}));
          },
          "",
          {"home/Documents", "home/Dokumente"},
@@ -296,8 +295,8 @@ TEST(SharedPlaces, OnlyTheUsersOwnJournalOfRenamedDefaultFoldersIsCarriedOut) {
         {"the user's own journal that the user cannot read",
          [](const german_account& s, const std::string&) {
              write_file(s.home + "/Music/song", "song");
-             write_file(s.journal(),
-                        journal_of({{"MUSIC", s.home + "/Music", s.home + "/Musik"}}), 0);
+             write_file(s.journal(), journal_of({{"MUSIC", s.home + "/Music", s.home + "/Musik"}}),
+                        0);
          },
          ": it cannot be read",
          {"home/Music/song", "home/Musik/song"},
@@ -322,15 +321,15 @@ TEST(SharedPlaces, OnlyTheUsersOwnJournalOfRenamedDefaultFoldersIsCarriedOut) {
         auto result = c.unprivileged ? sandbox.run_unprivileged({}) : sandbox.run({});
         EXPECT_EQ(result.exit_status, 0) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.err.empty() ? "" : leaving + sandbox.journal() + " as it is" +
-                                                       c.err + "\n");
+        EXPECT_EQ(result.err,
+                  c.err.empty() ? "" : leaving + sandbox.journal() + " as it is" + c.err + "\n");
         EXPECT_EQ(files_under(sandbox.dir.path, c.files), c.files_after);
         EXPECT_EQ(testing_support::exists(sandbox.journal()), c.journal_left);
         if (c.journal_left) {
             EXPECT_EQ(read_file(sandbox.journal()), journal_before);
             // Nor does a --rename write its own journal over the one left.
-            result = c.unprivileged ? sandbox.run_unprivileged({"--rename"})
-                                    : sandbox.run({"--rename"});
+            result =
+                c.unprivileged ? sandbox.run_unprivileged({"--rename"}) : sandbox.run({"--rename"});
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_EQ(result.err, leaving + sandbox.journal() + " as it is" + c.err +
                                       "\nCan't save homeplaces.renames; no folder was renamed\n");
@@ -369,8 +368,9 @@ TEST(SharedPlaces, RenameWhoseLocaleFileCannotBeSavedFailsAndIsNotMadeAgain) {
                   "Renamed MUSIC directory from Music to Musik\n"
                   "Renamed DOCUMENTS directory from Documents to Dokumente\n");
         EXPECT_EQ(result.err, "Can't save homeplaces.locale\n");
-        EXPECT_EQ(read_file(sandbox.list_path()),
-                  header + "XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+        EXPECT_EQ(
+            read_file(sandbox.list_path()),
+            header + "XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
         EXPECT_FALSE(testing_support::exists(sandbox.journal()));
 
         // The user takes one folder back by hand and points its entry at it: the next run
@@ -395,8 +395,7 @@ TEST(SharedPlaces, RenameLeavesTheFolderThatHoldsTheListOrTheConfiguration) {
              const std::string dotfiles = s.home + "/Documents/dotfiles";
              testing_support::make_directories(dotfiles);
              ASSERT_EQ(0, rename(s.list_path().c_str(), (dotfiles + "/homeplaces.dirs").c_str()));
-             ASSERT_EQ(0, symlink((dotfiles + "/homeplaces.dirs").c_str(),
-                                  s.list_path().c_str()));
+             ASSERT_EQ(0, symlink((dotfiles + "/homeplaces.dirs").c_str(), s.list_path().c_str()));
          },
          "it holds homeplaces.dirs"},
         {"the configuration directory in the folder",

@@ -61,9 +61,9 @@ kept_places places_of(const run_state& run, const list_target& target) {
     if (target.list.resolved())
         places.list_directory =
             file_descriptor(fcntl(target.list.directory.number, F_DUPFD_CLOEXEC, 0));
-    places.config_directory = file_descriptor(
-        open(directory_of(config_home_file(run.home, "homeplaces.dirs")).c_str(),
-             O_PATH | O_DIRECTORY | O_CLOEXEC));
+    places.config_directory =
+        file_descriptor(open(directory_of(config_home_file(run.home, "homeplaces.dirs")).c_str(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC));
     return places;
 }
 

@@ -94,8 +94,8 @@ list_target settle_list_target(const run_state& run) {
 }
 
 void refuse_shared_configuration(std::string_view home) {
-    const resolved_target list = resolve_target(config_home_file(home, "homeplaces.dirs"),
-                                                missing_directory::stays_missing);
+    const resolved_target list =
+        resolve_target(config_home_file(home, "homeplaces.dirs"), missing_directory::stays_missing);
     if (list.open_to_others)
         refuse_shared_place(list);
 }

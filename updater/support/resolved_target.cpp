@@ -246,8 +246,7 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
                 target.directory_not_made = make && errno == ENOENT && next.named;
                 return failed(target, errno);
             }
-            if (int error = make_directory(current.number, next.name, trust, target);
-                error != 0) {
+            if (int error = make_directory(current.number, next.name, trust, target); error != 0) {
                 target.directory_not_made = error != EPERM;
                 return failed(target, error);
             }

@@ -26,7 +26,7 @@ struct resolved_target {
     // walk would work in is not to be trusted; `refused` then names it as the path walked it.
     int error = 0;
     std::string refused;
-    bool open_to_others = false;  // `refused` is a directory that other users can write into
+    bool open_to_others = false;      // `refused` is a directory that other users can write into
     bool directory_not_made = false;  // its missing directory could not be created
 
     bool resolved() const { return error == 0; }
