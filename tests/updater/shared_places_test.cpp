@@ -28,6 +28,11 @@ constexpr uid_t victim = testing_support::unprivileged_id;
 // Neither root nor the user the runs are made as.
 constexpr uid_t other_user = 4242;
 
+// The path of `name` in `directory`.
+std::string path_in(const std::string& directory, std::string_view name) {
+    return std::string(directory).append("/").append(name);
+}
+
 void own(const std::string& path, uid_t user) {
     ASSERT_EQ(0, lchown(path.c_str(), user, user)) << path;
 }
@@ -53,7 +58,7 @@ std::map<std::string, std::string> files_under(const std::string& directory,
                                                const std::vector<std::string>& paths) {
     std::map<std::string, std::string> found;
     for (const std::string& path : paths) {
-        if (auto content = read_file(directory + "/" + path))
+        if (auto content = read_file(path_in(directory, path)))
             found[path] = *content;
     }
     return found;
@@ -126,10 +131,10 @@ TEST(SharedPlaces, WhereOtherUsersCanWriteNothingIsReadLockedOrChanged) {
                        journal_of({{"DESKTOP", sandbox.home + "/private", shared + "/loot"}}),
                        0644);
             own(shared + "/homeplaces.renames", other_user);
-            write_file(shared + "/" + updater_testing::lock_name, "", 0644);
-            own(shared + "/" + updater_testing::lock_name, other_user);
+            write_file(path_in(shared, updater_testing::lock_name), "", 0644);
+            own(path_in(shared, updater_testing::lock_name), other_user);
         }
-        updater_testing::held_lock their_lock(shared + "/" + updater_testing::lock_name);
+        updater_testing::held_lock their_lock(path_in(shared, updater_testing::lock_name));
         const std::vector<std::string> shared_before = directory_entries(shared);
         const auto list_before = read_file(shared + "/homeplaces.dirs");
         const std::vector<std::string> home_before = directory_entries(sandbox.home);
@@ -143,7 +148,9 @@ TEST(SharedPlaces, WhereOtherUsersCanWriteNothingIsReadLockedOrChanged) {
             if (run.query) {
                 const std::string list =
                     p.config_home_is_shared ? config + "/homeplaces.dirs" : sandbox.list_path();
-                EXPECT_EQ(result.err, "xdg-homeplaces-dir: Can't read " + list + ": " + refusal);
+                EXPECT_EQ(result.err,
+                          std::string("xdg-homeplaces-dir: Can't read ").append(list).append(": ") +
+                              refusal);
             } else {
                 EXPECT_EQ(result.err, "Can't use homeplaces.dirs: " + refusal);
             }
