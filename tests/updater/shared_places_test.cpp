@@ -160,6 +160,20 @@ TEST(SharedPlaces, WhereOtherUsersCanWriteNothingIsReadLockedOrChanged) {
             EXPECT_EQ(read_file(sandbox.home + "/private/secret"), "the user's\n");
         }
     }
+
+    // A directory of the user's own inside such a directory is the user's, as a configuration
+    // directory made with mktemp -d is.
+    sandbox_home sandbox;
+    const std::string shared = sandbox.dir / "shared";
+    testing_support::make_directories(shared, 01777);
+    const std::string mine = path_in(shared, "mine");
+    testing_support::make_directories(mine, 0700);
+    own(mine, victim);
+    own(sandbox.home, victim);
+    sandbox.extra_environment.push_back("XDG_CONFIG_HOME=" + mine);
+    auto result = sandbox.run_unprivileged({"--set", "DESKTOP", "/d"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(read_file(path_in(mine, "homeplaces.dirs")), header + "XDG_DESKTOP_DIR=\"/d\"\n");
 }
 
 TEST(SharedPlaces, AnotherUsersLockOrListInTheUsersOwnDirectoryIsRefusedAtOnce) {
