@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/dir_query.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +26,25 @@ void report_unreadable(const std::string& path, int error) {
                  std::strerror(error));
 }
 
+// Why the list is not to be read: another user made it, or a link or a directory on the way
+// to it, or other users can write where it lies. Empty when it may be read.
+std::string ownership_refusal_of(const resolved_target& list) {
+    const bool regular = list.resolved() && list.exists && S_ISREG(list.status.st_mode);
+    if ((!list.resolved() && !list.refused.empty()) || regular)
+        return ownership_refusal(list);
+    return {};
+}
+
 // The list opened into `file`, which stays closed when there is none; false, reported, when
-// the list exists but cannot be opened.
+// the list exists but cannot be opened or is not the user's to trust.
 bool open_list(const std::string& list, file_descriptor& file) {
     // Never through a link that another user planted on the way to the list.
     resolved_target resolved = resolve_target(list, missing_directory::stays_missing);
+    if (std::string refusal = ownership_refusal_of(resolved); !refusal.empty()) {
+        std::fprintf(stderr, "xdg-homeplaces-dir: Can't read %s: %s\n", list.c_str(),
+                     refusal.c_str());
+        return false;
+    }
     if (!resolved.resolved())
         errno = resolved.error;
     else if (!resolved.exists)

@@ -42,11 +42,14 @@ void start_up(const char* built_in_catalogue_dir) {
     textdomain(text_domain);
 }
 
-// A journal of renamed folders goes once the list and the locale file say what it said.
-void finish_rename_journal(run_state& run, const list_target& target,
+// A journal of renamed folders goes once the list says what it said; the locale file, saved
+// or not, then records the language the names were made for. False when it was not saved.
+bool finish_rename_journal(run_state& run, const list_target& target,
                            const rename_outcome& renames) {
-    if (renames.journal_pending && write_locale_file(run, target.lock))
-        remove_rename_journal(target);
+    if (!renames.journal_pending)
+        return true;
+    remove_rename_journal(target);
+    return write_locale_file(run, target.lock);
 }
 
 int set_one_assignment(run_state& run) {
@@ -103,6 +106,8 @@ bool ends_without_writing(run_state& run) {
 }
 
 int run_steps(run_state& run) {
+    // Before the settings and the defaults, which would be read from there too.
+    refuse_shared_configuration(run.home);
     read_settings(run);
     if (run.encoding_name && !open_name_converter(run))
         return 1;
@@ -125,13 +130,15 @@ int run_steps(run_state& run) {
     if (list_written && !write_list_file(run.current_assignments, target.written(), target.lock))
         return 1;
     const run_options& options = run.options;
+    bool locale_saved = true;
     if (renames.journal_pending) {
-        finish_rename_journal(run, target, renames);
+        locale_saved = finish_rename_journal(run, target, renames);
     } else if (!options.dummy_target &&
                (options.rename_mode || (list_written && (list_was_empty || options.force_mode)))) {
-        write_locale_file(run, target.lock);
+        locale_saved = write_locale_file(run, target.lock);
     }
-    return renames.status;
+    // The folders a --rename moved are named for a language that nothing then records.
+    return options.rename_mode && !locale_saved ? 1 : renames.status;
 }
 
 }  // namespace

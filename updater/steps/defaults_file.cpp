@@ -48,18 +48,15 @@ std::optional<dir_assignment> parse_defaults_line(std::string_view line) {
     return dir_assignment{std::string(fields->key), std::string(fields->value)};
 }
 
-void read_defaults_file(run_state& run) {
+defaults_found load_defaults_file(run_state& run, std::string& first_copy) {
     text_list found = config_search(run.home, "homeplaces.defaults");
-    if (found.empty()) {
-        std::fputs("No default user directories\n", stderr);
-        std::exit(1);
-    }
-    file_descriptor file = open_regular_for_reading(found.front());
+    if (found.empty())
+        return defaults_found::none;
+    first_copy = found.front();
+    file_descriptor file = open_regular_for_reading(first_copy);
     read_text text;
-    if (!file.is_open() || !read_whole(file.number, text)) {
-        std::fprintf(stderr, "Can't open %s\n", found.front().c_str());
-        std::exit(1);
-    }
+    if (!file.is_open() || !read_whole(file.number, text))
+        return defaults_found::unreadable;
     char* const end = text.data.get() + text.size;
     for (char* at = text.data.get(); at != end;) {
         text_line line = line_at(at, end);
@@ -74,6 +71,21 @@ void read_defaults_file(run_state& run) {
             continue;
         }
         run.default_assignments.append(fields->key, fields->value);
+    }
+    return defaults_found::read;
+}
+
+void read_defaults_file(run_state& run) {
+    std::string first_copy;
+    switch (load_defaults_file(run, first_copy)) {
+        case defaults_found::read:
+            return;
+        case defaults_found::none:
+            std::fputs("No default user directories\n", stderr);
+            std::exit(1);
+        case defaults_found::unreadable:
+            std::fprintf(stderr, "Can't open %s\n", first_copy.c_str());
+            std::exit(1);
     }
 }
 

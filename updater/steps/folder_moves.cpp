@@ -12,18 +12,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "steps/configuration_search.h"
+#include "steps/defaults_file.h"
 #include "steps/installed_translations.h"
 #include "steps/locale_file.h"
 #include "steps/name_localisation.h"
 #include "steps/reconciliation.h"
 #include "steps/rename_journal.h"
 #include "support/file_descriptor.h"
+#include "support/holding_folder.h"
 #include "support/home_relative_path.h"
 #include "support/list_replacement.h"
 #include "support/resolved_target.h"
@@ -46,6 +49,34 @@ struct judgement {
     move_kind kind = move_kind::rename;
     std::string reason;
 };
+
+// The directories a run keeps its files in: a folder that holds one of them stays where it
+// is, or the next run would find no list.
+struct kept_places {
+    file_descriptor list_directory;    // where the list is, at the end of its links
+    file_descriptor config_directory;  // where the run looks for it
+};
+
+kept_places places_of(const run_state& run, const list_target& target) {
+    kept_places places;
+    if (target.list.resolved())
+        places.list_directory =
+            file_descriptor(fcntl(target.list.directory.number, F_DUPFD_CLOEXEC, 0));
+    places.config_directory =
+        file_descriptor(open(directory_of(config_home_file(run.home, "homeplaces.dirs")).c_str(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return places;
+}
+
+// Why the folder must stay for the run's own files; empty when it need not.
+std::string why_kept(const struct stat& folder, const kept_places& places) {
+    if (places.list_directory.is_open() && holds_directory(folder, places.list_directory.number))
+        return "it holds homeplaces.dirs";
+    if (places.config_directory.is_open() &&
+        holds_directory(folder, places.config_directory.number))
+        return "it holds the configuration directory";
+    return {};
+}
 
 struct folder_plan {
     std::vector<folder_move> moves;  // parents before children, as they are made
@@ -92,7 +123,7 @@ judgement stays_because(std::string reason) {
 
 // Whether the folder at `old_path` can be renamed to `new_path`, as things are now.
 judgement judge_move(const std::string& old_path, const std::string& new_path,
-                     const std::string& new_shown) {
+                     const std::string& new_shown, const kept_places& places) {
     struct stat old_status {};
     if (lstat(old_path.c_str(), &old_status) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -107,6 +138,8 @@ judgement judge_move(const std::string& old_path, const std::string& new_path,
         return {move_kind::same_folder, {}};
     if (old_status.st_uid != geteuid())
         return stays_because("it belongs to another user");
+    if (std::string kept = why_kept(old_status, places); !kept.empty())
+        return stays_because(std::move(kept));
     if (lies_in(new_path, old_path))
         return stays_because(new_shown + " lies inside it");
     if (new_exists && !S_ISDIR(new_status.st_mode))
@@ -146,13 +179,17 @@ enum class move_result { moved, already, absent, failed };
 
 // One plain rename, which replaces nothing but an empty directory; the new name's parents are
 // made first. `error` tells why it failed.
-move_result carry_out(const folder_move& move, std::string& reason, const std::string& new_shown) {
+move_result carry_out(const folder_move& move, std::string& reason, const std::string& new_shown,
+                      const kept_places& places) {
     file_descriptor old_parent = open_parent(move.old_path);
     const std::string old_name(base_name(move.old_path));
     struct stat old_status {};
     if (!old_parent.is_open() ||
         fstatat(old_parent.number, old_name.c_str(), &old_status, AT_SYMLINK_NOFOLLOW) != 0)
         return is_directory(move.new_path) ? move_result::already : move_result::absent;
+    // Only a folder moves: a rename of anything else would replace a file at the new name.
+    if (!S_ISDIR(old_status.st_mode))
+        return move_result::absent;
     struct stat new_status {};
     if (lstat(move.new_path.c_str(), &new_status) == 0 && same_file(old_status, new_status))
         return move_result::already;
@@ -160,6 +197,8 @@ move_result carry_out(const folder_move& move, std::string& reason, const std::s
         reason = "it belongs to another user";
         return move_result::failed;
     }
+    if (reason = why_kept(old_status, places); !reason.empty())
+        return move_result::failed;
     if (!create_directory_path(directory_of(move.new_path))) {
         reason = std::strerror(errno);
         return move_result::failed;
@@ -236,11 +275,12 @@ void report_renamed(const run_state& run, const folder_move& move) {
 }
 
 // Renames the folder and has the entries follow it; what stays is said, and fails the run.
-void make_move(run_state& run, const folder_move& move, rename_outcome& outcome) {
+void make_move(run_state& run, const folder_move& move, const kept_places& places,
+               rename_outcome& outcome) {
     const std::string& home = run.home;
     std::string reason;
     const std::vector<std::size_t> by_links = reached_through_links(run, move.old_path);
-    switch (carry_out(move, reason, shown(home, move.new_path))) {
+    switch (carry_out(move, reason, shown(home, move.new_path), places)) {
         case move_result::moved:
             report_renamed(run, move);
             follow_move(run, move);
@@ -306,7 +346,7 @@ bool may_carry_another_name(home_directory& home, std::string_view entry, std::s
 }
 
 // Which folders move where; with `report`, what stays and what is left over is said.
-folder_plan plan_moves(run_state& run, bool report) {
+folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
     folder_plan plan;
     const std::string& home = run.home;
     const first_elements first =
@@ -377,7 +417,7 @@ folder_plan plan_moves(run_state& run, bool report) {
         const std::string new_shown = shown(home, move.new_path);
         // Judged as things will be once the folders before it have moved.
         const judgement verdict =
-            judge_move(entry, path_before_moves(plan.moves, move.new_path), new_shown);
+            judge_move(entry, path_before_moves(plan.moves, move.new_path), new_shown, places);
         if (verdict.kind == move_kind::nothing_there)
             continue;
         if (verdict.kind == move_kind::stays) {
@@ -392,10 +432,64 @@ folder_plan plan_moves(run_state& run, bool report) {
     return plan;
 }
 
+// Whether every move of a journal is one that --rename makes: a default's folder in the home,
+// from one of that default's names to another, as the moves before it left the names.
+bool moves_only_default_folders(const run_state& run, std::span<const folder_move> moves) {
+    const assignment_list& defaults = run.default_assignments;
+    std::vector<std::string_view> names, paths;
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t i = 0; i < defaults.size(); ++i) {
+        const assignment_view entry = defaults[i];
+        if (!entry.path.starts_with('/') && seen.insert(entry.name).second) {
+            names.push_back(entry.name);
+            paths.push_back(entry.path);
+        }
+    }
+    std::vector<text_list> forms = names_in_every_language(run, paths);
+    for (std::size_t j = 0; j < paths.size(); ++j)
+        forms[j].push_back(translate_default_path(run.name_converter, paths[j]));
+    const std::string home = normal_form(run.home);
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        const folder_move& move = moves[k];
+        const auto named = std::find(names.begin(), names.end(), move.name);
+        if (named == names.end() || move.old_path == move.new_path)
+            return false;
+        const text_list& known = forms[static_cast<std::size_t>(named - names.begin())];
+        const auto is_a_name = [&](const std::string& path) {
+            if (!lies_in(path, home) || path == home)
+                return false;
+            return std::any_of(known.begin(), known.end(), [&](const std::string& form) {
+                if (!stays_in_home(form))
+                    return false;
+                const std::string full = normal_form(absolute_form(run.home, form));
+                return full == path || path_after_moves(moves.first(k), full) == path;
+            });
+        };
+        if (!is_a_name(move.old_path) || !is_a_name(move.new_path))
+            return false;
+    }
+    return true;
+}
+
+// The journal a killed run left, when its moves are to be made: one that cannot be read, or
+// that names any other move, is reported and left as it is.
+bool journal_to_finish(run_state& run, const rename_journal& journal) {
+    if (!journal.read)
+        return false;
+    // A --set reads no defaults of its own.
+    std::string first_copy;
+    if (run.default_assignments.empty())
+        load_defaults_file(run, first_copy);
+    if (moves_only_default_folders(run, journal.moves))
+        return true;
+    report_journal_left(journal, "it names moves that are no renaming of a default's folder");
+    return false;
+}
+
 // The moves a killed run recorded, made as far as they still can be; a preview only shows
 // where the entries would be.
 void finish_journal(run_state& run, const std::vector<folder_move>& moves,
-                    rename_outcome& outcome) {
+                    const kept_places& places, rename_outcome& outcome) {
     for (const folder_move& move : moves) {
         if (run.options.dummy_target) {
             if (is_directory(move.old_path))
@@ -404,13 +498,14 @@ void finish_journal(run_state& run, const std::vector<folder_move>& moves,
                 follow_move(run, move);
             continue;
         }
-        make_move(run, move, outcome);
+        make_move(run, move, places, outcome);
     }
 }
 
-void rename_folders(run_state& run, const list_target& target, rename_outcome& outcome) {
+void rename_folders(run_state& run, const list_target& target, const kept_places& places,
+                    rename_outcome& outcome) {
     const std::string& home = run.home;
-    folder_plan plan = plan_moves(run, true);
+    folder_plan plan = plan_moves(run, places, true);
     if (plan.stayed > 0)
         outcome.status = 1;
     if (plan.moves.empty()) {
@@ -445,20 +540,18 @@ void rename_folders(run_state& run, const list_target& target, rename_outcome& o
             follow_move(run, move);
             continue;
         }
-        make_move(run, move, outcome);
+        make_move(run, move, places, outcome);
     }
 }
 
 // A plain login in another language than the folders' says so, once.
 void tell_of_other_language(run_state& run, const list_target& target) {
-    // Folders named for the locale the run has now, as the locale file beside the list records,
-    // need no look into the catalogues at every login; LANGUAGE may choose names the file does
-    // not record.
+    // Folders named for the locale the run has now, as the locale file records, need no look
+    // into the catalogues at every login; LANGUAGE may choose names the file does not record.
     const char* language = std::getenv("LANGUAGE");
-    if ((language == nullptr || *language == '\0') && target.list.resolved() &&
-        locale_file_records_current(target.list.directory.number))
+    if ((language == nullptr || *language == '\0') && locale_file_records_current(run.home))
         return;
-    folder_plan plan = plan_moves(run, false);
+    folder_plan plan = plan_moves(run, places_of(run, target), false);
     std::string names;
     for (std::size_t k = 0; k < plan.moves.size(); ++k) {
         if (plan.kinds[k] != move_kind::rename)
@@ -476,15 +569,24 @@ void tell_of_other_language(run_state& run, const list_target& target) {
 
 rename_outcome move_folders(run_state& run, const list_target& target) {
     rename_outcome outcome;
-    if (std::optional<std::vector<folder_move>> pending = read_rename_journal(target)) {
+    const rename_journal journal = read_rename_journal(target);
+    const bool finishing = journal_to_finish(run, journal);
+    if (finishing) {
         if (!run.options.dummy_target)
             outcome.journal_pending = true;
-        finish_journal(run, *pending, outcome);
+        finish_journal(run, journal.moves, places_of(run, target), outcome);
     }
-    if (run.options.rename_mode)
-        rename_folders(run, target, outcome);
-    else if (!run.options.force_mode && !run.options.set_name)
+    if (run.options.rename_mode) {
+        // A journal left as it is would be lost under a new one.
+        if (journal.present && !finishing) {
+            std::fputs("Can't save homeplaces.renames; no folder was renamed\n", stderr);
+            outcome.status = 1;
+        } else {
+            rename_folders(run, target, places_of(run, target), outcome);
+        }
+    } else if (!run.options.force_mode && !run.options.set_name) {
         tell_of_other_language(run, target);
+    }
     return outcome;
 }
 

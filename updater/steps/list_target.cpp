@@ -25,31 +25,16 @@ bool replaceable(const resolved_target& list) {
            (!list.exists || (S_ISREG(list.status.st_mode) && has_trusted_owner(list.status)));
 }
 
-// A path as messages name it, without the slash that ends a directory's.
-std::string named(std::string path) {
-    if (path.size() > 1 && path.ends_with('/'))
-        path.pop_back();
-    return path;
-}
-
-// Why the list is refused, when another user's link or directory or what stands at its name is
-// the reason; empty for a failure the system's error tells.
-std::string refusal_of(const resolved_target& list) {
-    if (!list.resolved())
-        return list.refused.empty() ? std::string()
-                                    : named(list.refused) + " belongs to another user";
-    const std::string path = list.path_beside(list.name);
-    if (list.own_descriptor >= 0 || (list.exists && !S_ISREG(list.status.st_mode)))
-        return path + " is not a regular file";
-    if (!has_trusted_owner(list.directory_status))
-        return named(list.directory_text) + " belongs to another user";
-    if (list.exists && !has_trusted_owner(list.status))
-        return path + " belongs to another user";
-    return {};
+// Says once that the list's place is open to other users; the run then changes nothing.
+[[noreturn]] void refuse_shared_place(const resolved_target& list) {
+    std::fprintf(stderr, "Can't use homeplaces.dirs: %s\n", ownership_refusal(list).c_str());
+    std::exit(1);
 }
 
 [[noreturn]] void cannot_save(const resolved_target& list) {
-    const std::string refusal = refusal_of(list);
+    if (list.open_to_others)
+        refuse_shared_place(list);
+    const std::string refusal = ownership_refusal(list);
     if (list.directory_not_made)
         std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
     else if (refusal.empty())
@@ -92,7 +77,10 @@ list_target settle_list_target(const run_state& run) {
     const std::string path = config_home_file(run.home, "homeplaces.dirs");
     if (run.options.dummy_target) {
         target.list = resolve_target(path, missing_directory::stays_missing);
-        target.dummy = resolve_target(*run.options.dummy_target, missing_directory::is_made);
+        if (target.list.open_to_others)
+            refuse_shared_place(target.list);
+        target.dummy = resolve_target(*run.options.dummy_target, missing_directory::is_made,
+                                      directory_trust::root_or_owner);
         // A preview leaves the list and its lock alone; only a dummy target that is the list
         // itself is replaced as the list is.
         if (!same_place(*target.dummy, target.list))
@@ -115,6 +103,13 @@ std::optional<list_target> look_at_list_target(const run_state& run) {
     return target;
 }
 
+void refuse_shared_configuration(std::string_view home) {
+    const resolved_target list =
+        resolve_target(config_home_file(home, "homeplaces.dirs"), missing_directory::stays_missing);
+    if (list.open_to_others)
+        refuse_shared_place(list);
+}
+
 void read_list_of(run_state& run, const list_target& target) {
     const resolved_target& list = target.list;
     int error = list.resolved() ? 0 : list.error;
@@ -127,6 +122,8 @@ void read_list_of(run_state& run, const list_target& target) {
     }
     // A missing file is a first run; any other failure hides lines that a rewrite would lose.
     // A preview goes on with what it read.
+    if (list.open_to_others)
+        refuse_shared_place(list);
     if (error != 0 && error != ENOENT && error != ENOTDIR && !target.dummy) {
         std::fprintf(stderr, "Can't read homeplaces.dirs: %s\n", std::strerror(error));
         std::exit(1);

@@ -5,6 +5,7 @@
 // file's lines into another.
 
 #include <optional>
+#include <string_view>
 
 #include "steps/run_state.h"
 #include "support/list_lock.h"
@@ -29,6 +30,10 @@ list_target settle_list_target(const run_state& run);
 // plain run to decide whether it writes at all; nothing when the list could not be saved
 // there, which settle_list_target reports.
 std::optional<list_target> look_at_list_target(const run_state& run);
+
+// Ends the run, having read nothing, when the user's configuration lies where other users can
+// write: their files beside the list would be taken for the user's.
+void refuse_shared_configuration(std::string_view home);
 
 // Appends the assignments of the target's list; a missing list adds nothing. A list that
 // cannot be read whole ends the run, but for a preview, which shows what was read.

@@ -28,10 +28,18 @@ std::string_view current_locale_text() {
     return locale_file_text(name != nullptr ? name : "");
 }
 
+resolved_target locale_file_place(std::string_view home) {
+    return resolve_target(config_home_file(home, "homeplaces.locale"),
+                          missing_directory::stays_missing);
+}
+
 }  // namespace
 
-bool locale_file_records_current(int directory) {
-    file_descriptor file = open_regular_for_reading_at(directory, "homeplaces.locale");
+bool locale_file_records_current(std::string_view home) {
+    const resolved_target place = locale_file_place(home);
+    if (!place.resolved() || !place.exists || !has_trusted_owner(place.status))
+        return false;
+    file_descriptor file = open_regular_for_reading_at(place.directory.number, place.name);
     if (!file.is_open())
         return false;
     // A locale name is short: a longer file is no record of one.
@@ -43,8 +51,7 @@ bool locale_file_records_current(int directory) {
 
 bool write_locale_file(const run_state& run, const list_lock& lock) {
     const std::string_view text = current_locale_text();
-    resolved_target target = resolve_target(config_home_file(run.home, "homeplaces.locale"),
-                                            missing_directory::stays_missing);
+    const resolved_target target = locale_file_place(run.home);
     bool saved = replace_file(target, fresh_locale_file_mode, lock, [text](std::FILE* file) {
         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });

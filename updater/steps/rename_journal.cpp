@@ -2,10 +2,12 @@
 #include "steps/rename_journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "support/list_replacement.h"
@@ -39,6 +41,15 @@ resolved_target journal_beside(const resolved_target& list) {
     journal.exists = fstatat(journal.directory.number, journal.name.c_str(), &journal.status,
                              AT_SYMLINK_NOFOLLOW) == 0;
     return journal;
+}
+
+// One read, again when a signal broke it off.
+ssize_t read_some(int descriptor, char* buffer, std::size_t size) {
+    ssize_t got = 0;
+    do {
+        got = read(descriptor, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
 }
 
 bool write_field(std::FILE* file, std::string_view field) {
@@ -85,26 +96,55 @@ bool write_rename_journal(const list_target& target, std::span<const folder_move
     });
 }
 
-std::optional<std::vector<folder_move>> read_rename_journal(const list_target& target) {
+void report_journal_left(const rename_journal& journal, std::string_view reason) {
+    std::fprintf(stderr, "Leaving %s as it is: %.*s\n", journal.path.c_str(),
+                 static_cast<int>(reason.size()), reason.data());
+}
+
+rename_journal read_rename_journal(const list_target& target) {
+    rename_journal found;
     const resolved_target journal = journal_beside(target.list);
     if (!journal.resolved() || !journal.exists)
-        return std::nullopt;
+        return found;
+    found.present = true;
+    found.path = journal.path_beside(journal.name);
+    if (!S_ISREG(journal.status.st_mode)) {
+        report_journal_left(found, "it is not a regular file");
+        return found;
+    }
     file_descriptor file = open_regular_for_reading_at(journal.directory.number, journal.name);
+    struct stat status {};
+    if (!file.is_open() || fstat(file.number, &status) != 0) {
+        report_journal_left(found, "it cannot be read");
+        return found;
+    }
+    // Another user's moves are theirs to make, never the user's.
+    if (!has_trusted_owner(status)) {
+        report_journal_left(found, "it belongs to another user");
+        return found;
+    }
     std::string text;
     char buffer[4096];
-    ssize_t got = 0;
-    while (file.is_open() && text.size() < longest_journal &&
-           ((got = read(file.number, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))) {
-        if (got > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
+    for (;;) {
+        ssize_t got = read_some(file.number, buffer, sizeof buffer);
+        if (got < 0) {
+            report_journal_left(found, "it cannot be read");
+            return found;
+        }
+        if (got == 0 || text.size() >= longest_journal)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    std::optional<std::vector<folder_move>> moves = parse_journal(text);
+    std::optional<std::vector<folder_move>> moves;
+    if (text.size() < longest_journal)
+        moves = parse_journal(text);
     if (!moves) {
-        std::fprintf(stderr, "Ignoring %s, which is no journal of renamed folders\n",
-                     journal.path_beside(journal.name).c_str());
-        moves.emplace();
+        report_journal_left(found, "it is no journal of renamed folders");
+        return found;
     }
-    return moves;
+    found.read = true;
+    found.moves = std::move(*moves);
+    return found;
 }
 
 bool rename_journal_lies_beside(const list_target& target) {
@@ -117,7 +157,8 @@ bool rename_journal_lies_beside(const list_target& target) {
 
 void remove_rename_journal(const list_target& target) {
     const resolved_target journal = journal_beside(target.list);
-    if (!journal.resolved())
+    if (!journal.resolved() || !journal.exists || !S_ISREG(journal.status.st_mode) ||
+        !has_trusted_owner(journal.status))
         return;
     if (unlinkat(journal.directory.number, journal.name.c_str(), 0) == 0)
         sync_directory(journal.directory.number);

@@ -71,6 +71,12 @@ list_lock lock_replacement_of(const resolved_target& target, lock_deadline give_
         cannot_open(target.path_beside(name), errno);
     if (!S_ISREG(status.st_mode))
         cannot_open(target.path_beside(name), S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    // Another user's lock would be theirs to hold for as long as they like.
+    if (!has_trusted_owner(status)) {
+        std::fprintf(stderr, "Can't open the lock file %s: it belongs to another user\n",
+                     target.path_beside(name).c_str());
+        std::exit(1);
+    }
     // Made under a umask that left its owner less, it would shut out the owner's next runs.
     if (status.st_uid == geteuid() && (status.st_mode & lock_mode) != lock_mode)
         fchmod(lock.descriptor.number, lock_mode);
