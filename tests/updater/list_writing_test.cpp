@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <utility>
 
+#include "common/locales.h"
 #include "common/privileges.h"
 #include "concurrent_runs.h"
 #include "formats/list_reader.h"
@@ -87,6 +89,61 @@ TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
                   header + "XDG_MUSIC_DIR=\"/srv/music\"\n");
         EXPECT_EQ(directory_entries(sandbox.config("")),
                   (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
+    }
+}
+
+// The messages are English, the system's error texts in them too, whatever the session's
+// language: both programs say the same of the same file.
+TEST(ListWriting, SystemErrorTextsStayEnglishInAGermanSession) {
+    testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
+    struct error_case {
+        const char* what;
+        bool needs_root;
+        std::function<void(const sandbox_home&)> make;
+        std::vector<std::string> arguments;
+        std::function<std::string(const sandbox_home&)> message;
+        bool query = false;
+    };
+    auto unreadable_list = [](const sandbox_home& s) {
+        s.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
+        ASSERT_EQ(0, chmod(s.list_path().c_str(), 0000));
+        for (const std::string& directory : {s.home, s.config("")})
+            ASSERT_EQ(0, chown(directory.c_str(), testing_support::unprivileged_id,
+                               testing_support::unprivileged_id));
+    };
+    const error_case cases[] = {
+        {"a lock file that is a directory", false,
+         [](const sandbox_home& s) {
+             testing_support::make_directories(s.config(".homeplaces.dirs.lock"));
+         },
+         {"--set", "DESKTOP", "/d"},
+         [](const sandbox_home& s) {
+             return "Can't open the lock file " + s.config(".homeplaces.dirs.lock") +
+                    ": Is a directory\n";
+         }},
+        {"a list its owner may not read", true, unreadable_list, {},
+         [](const sandbox_home&) {
+             return std::string("Can't read homeplaces.dirs: Permission denied\n");
+         }},
+        {"a list its owner may not read, asked for", true, unreadable_list, {"MUSIC"},
+         [](const sandbox_home& s) {
+             return "xdg-homeplaces-dir: Can't read " + s.list_path() + ": Permission denied\n";
+         },
+         true},
+    };
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !testing_support::running_as_root())
+            continue;
+        sandbox_home sandbox;
+        sandbox.locale = "de_DE.UTF-8";
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        if (c.query)
+            sandbox.program = updater_testing::dir_query_program;
+        c.make(sandbox);
+        auto result = c.needs_root ? sandbox.run_unprivileged(c.arguments) : sandbox.run(c.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, c.message(sandbox));
     }
 }
 

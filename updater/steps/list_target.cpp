@@ -9,6 +9,7 @@
 
 #include "formats/list_reader.h"
 #include "steps/configuration_search.h"
+#include "support/error_text.h"
 #include "support/regular_file.h"
 
 namespace updater {
@@ -118,7 +119,7 @@ void read_list_of(run_state& run, const list_target& target) {
     // A missing file is a first run; any other failure hides lines that a rewrite would lose.
     // A preview goes on with what it read.
     if (error != 0 && error != ENOENT && error != ENOTDIR && !target.dummy) {
-        std::fprintf(stderr, "Can't read homeplaces.dirs: %s\n", std::strerror(error));
+        std::fprintf(stderr, "Can't read homeplaces.dirs: %s\n", error_text(error).c_str());
         std::exit(1);
     }
 }
