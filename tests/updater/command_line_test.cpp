@@ -156,6 +156,34 @@ TEST(SetOperation, PathWithAShellSpecialIsStoredEscapedAndSaysSo) {
     EXPECT_EQ(result.err.find("backslash"), std::string::npos) << result.err;
 }
 
+// A reader that takes the list a line at a time, or breaks lines at a carriage return too,
+// reads a path that holds either as another: the run says so once.
+TEST(SetOperation, PathOverSeveralLinesIsStoredAndSaysSo) {
+    sandbox_home sandbox;
+    const std::string notice_end =
+        " holds a newline or a carriage return; a program that reads the list a line at a "
+        "time, or takes a carriage return for a line's end, reads another path\n";
+    struct row {
+        std::string path;
+        std::string line;
+        bool notice;
+    } rows[] = {
+        {"/srv/a\nb", "XDG_MUSIC_DIR=\"/srv/a\nb\"\n", true},
+        {"/srv/a\rb", "XDG_MUSIC_DIR=\"/srv/a\rb\"\n", true},
+        {sandbox.home + "/a\r\n", "XDG_MUSIC_DIR=\"$HOME/a\r\n\"\n", true},
+        {"/srv/a\tb", "XDG_MUSIC_DIR=\"/srv/a\tb\"\n", false},
+    };
+    for (const row& r : rows) {
+        auto result = sandbox.run({"--set", "MUSIC", r.path});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, r.notice ? r.path + notice_end : "") << r.path;
+        auto list = testing_support::read_file(sandbox.list_path());
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->ends_with("# \n" + r.line)) << *list;
+    }
+}
+
 TEST(SetOperation, DummyOutputReadsTheUsualListAndWritesElsewhere) {
     sandbox_home sandbox;
     sandbox.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
@@ -193,6 +221,8 @@ TEST(SetOperation, PathTheListCannotGiveBackIsRefused) {
     const std::string refused[] = {
         "/srv/x\n#y",          "/srv/x\n  # y",       "/srv/x\n\t#",
         "/srv/x\nXDG_A_DIR=y", "/srv/x\nXDG_A_DIR y", "/a\nb\n#c\nd",
+        // The same after a carriage return, which some readers take for a line's end.
+        "/srv/x\rXDG_A_DIR=y", "/srv/x\r#y", "/srv/x\r\n\t#y", "/x\r\n\r#/home/x",
     };
     for (const std::string& path : refused) {
         auto result = run_bounded(sandbox, {"--set", "MUSIC", path});
@@ -210,7 +240,7 @@ TEST(SetOperation, EveryAcceptedPathReadsBackAndSourcesExactly) {
     const std::string& h = sandbox.home;
     const std::string accepted[] = {
         "/srv/x\ny#",   "/srv/x\nXDG_A_DIR", "/srv/x\nXDG_", "/srv/x\n\n",      "/srv/x\n\"",
-        "/srv/x\n\\#y", "/s\n$HOME/#",       h + "/a\nb",    "/x\r\n\r#" + h,   "/e\\\n\\",
+        "/srv/x\n\\#y", "/s\n$HOME/#",       h + "/a\nb",    "/x\r\n\rb" + h,   "/e\\\n\\",
         "/q\"\n\"q",    "/t\n\tXDG_",        "/srv/#x",      "/srv/x\n`#`\n$y",
     };
     std::string script = ". \"$1\" && printf '%s\\0'";
