@@ -204,10 +204,17 @@ TEST(SetOperation, PathTheListCannotGiveBackIsRefused) {
     const std::string before = *read_file(sandbox.list_path());
     // After a newline, a line that reads as a comment or an assignment on its own.
     const std::string refused[] = {
-        "/srv/x\n#y",          "/srv/x\n  # y",       "/srv/x\n\t#",
-        "/srv/x\nXDG_A_DIR=y", "/srv/x\nXDG_A_DIR y", "/a\nb\n#c\nd",
+        "/srv/x\n#y",
+        "/srv/x\n  # y",
+        "/srv/x\n\t#",
+        "/srv/x\nXDG_A_DIR=y",
+        "/srv/x\nXDG_A_DIR y",
+        "/a\nb\n#c\nd",
         // The same after a carriage return, which some readers take for a line's end.
-        "/srv/x\rXDG_A_DIR=y", "/srv/x\r#y", "/srv/x\r\n\t#y", "/x\r\n\r#/home/x",
+        "/srv/x\rXDG_A_DIR=y",
+        "/srv/x\r#y",
+        "/srv/x\r\n\t#y",
+        "/x\r\n\r#/home/x",
     };
     for (const std::string& path : refused) {
         auto result = run_bounded(sandbox, {"--set", "MUSIC", path});

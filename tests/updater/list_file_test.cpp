@@ -50,7 +50,16 @@ TEST(ParseListLine, AcceptsTheWriterFormatAndItsLooserForms) {
         {R"(XDG_X_DIR="/\\\"\$")", dir_assignment{"X", "/\\\"$"}},
         {R"(XDG_X_DIR="/a\"")", dir_assignment{"X", "/a\""}},
         {R"(XDG_X_DIR="/a\\")", dir_assignment{"X", "/a\\"}},
-        {R"(XDG_X_DIR="/a\"b"c")", dir_assignment{"X", "/a\"b"}},
+        // More than a comment after the closing quote: a shell reads more than the assignment.
+        {R"(XDG_X_DIR="/a\"b"c")", std::nullopt},
+        {R"(XDG_ONE_DIR="/srv/one" XDG_TWO_DIR="/srv/two")", std::nullopt},
+        {R"(XDG_FOUR_DIR="/four" && XDG_FIVE_DIR="/five")", std::nullopt},
+        {R"(XDG_A_DIR="/a"; export XDG_EXTRA_DIR)", std::nullopt},
+        {R"(XDG_MUSIC_DIR="$HOME"/Music/Best)", std::nullopt},
+        {R"(XDG_A_DIR="/a"#no comment)", std::nullopt},
+        {"XDG_A_DIR=\"/a\"\r", std::nullopt},
+        {"XDG_A_DIR=\"/a\" \t ", dir_assignment{"A", "/a"}},
+        {"XDG_A_DIR=\"/a\"\t#", dir_assignment{"A", "/a"}},
         {R"(XDG_X_DIR="/a\qb\)", dir_assignment{"X", "/aqb\\"}},
         {R"(XDG_X_DIR="$HOME/\$x")", dir_assignment{"X", "$x"}},
         {"XDG_X_DIR=\"/" + std::string(100000, 'x') + "\\\"\"",
@@ -200,18 +209,32 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
          "# not read, XDG_MUSIC_DIR is given above: XDG_MUSIC_DIR \"/srv/music\" # no\n"
          "XDG_A_DIR=\"/a\nb\"\n# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/a\n# c\"\n",
          {{"MUSIC", "Music"}, {"A", "/a\nb"}}},
-        // Later lines of a name one after another: each says so, a path's later lines too,
-        // and a comment after a path that never closes stays one.
+        // Later lines of a name one after another: each says so, a path's later lines too;
+        // one whose quote never closes, which a shell reads on from, stays as it stands, and
+        // so does the comment after it.
         {"XDG_A_DIR=\"/a\"\nXDG_A_DIR=\"/b\"\nXDG_A_DIR=\"/c\nd\"\nXDG_A_DIR=\"/e\n# f\n",
          "XDG_A_DIR=\"/a\"\n# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/b\"\n"
          "# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/c\n# d\"\n"
-         "# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/e\n# f\n",
+         "XDG_A_DIR=\"/e\n# f\n",
          {{"A", "/a"}}},
         // A looser form is written as the writer writes it; a comment after it stays there.
-        {"\tXDG_MUSIC_DIR \"$HOME/Music\"  # on the disk\nXDG_B_DIR=\"/b\"#not a comment\n"
-         "XDG_C_DIR=\"/c\n",
-         "XDG_MUSIC_DIR=\"$HOME/Music\"  # on the disk\nXDG_B_DIR=\"/b\"\nXDG_C_DIR=\"/c\"\n",
-         {{"MUSIC", "Music"}, {"B", "/b"}, {"C", "/c"}}},
+        {"\tXDG_MUSIC_DIR \"$HOME/Music\"  # on the disk\nXDG_C_DIR=\"/c\n",
+         "XDG_MUSIC_DIR=\"$HOME/Music\"  # on the disk\nXDG_C_DIR=\"/c\"\n",
+         {{"MUSIC", "Music"}, {"C", "/c"}}},
+        // More than a comment after the closing quote: the line is kept whole, and read by
+        // nobody, a shell included.
+        {"XDG_ONE_DIR=\"/srv/one\" XDG_TWO_DIR=\"/srv/two\"\nXDG_B_DIR=\"/b\"#not a comment\n"
+         "XDG_MUSIC_DIR=\"$HOME\"/Music/Best\nXDG_A_DIR=\"/a\"; export XDG_EXTRA_DIR\n",
+         not_in_form + "XDG_ONE_DIR=\"/srv/one\" XDG_TWO_DIR=\"/srv/two\"\n" + not_in_form +
+             "XDG_B_DIR=\"/b\"#not a comment\n" + not_in_form +
+             "XDG_MUSIC_DIR=\"$HOME\"/Music/Best\n" + not_in_form +
+             "XDG_A_DIR=\"/a\"; export XDG_EXTRA_DIR\n",
+         {}},
+        // A kept line keeps every byte, a NUL byte and what follows it too; a line with one is
+        // never read.
+        {std::string("# a\0b\nXDG_A_DIR=\"/a\0b\"\n", 23),
+         std::string("# a\0b\n", 6) + not_in_form + std::string("XDG_A_DIR=\"/a\0b\"\n", 17),
+         {}},
         // Pieces of a path whose closing quote never came stay lines of their own.
         {"XDG_A_DIR=\"/a\nb\n\\$c", "XDG_A_DIR=\"/a\"\nb\n\\$c\n", {{"A", "/a"}}},
         // The writer's own header, whole at the top, is the writer's; anything else is the user's.

@@ -112,7 +112,8 @@ TEST(ListWriting, SystemErrorTextsStayEnglishInAGermanSession) {
                                testing_support::unprivileged_id));
     };
     const error_case cases[] = {
-        {"a lock file that is a directory", false,
+        {"a lock file that is a directory",
+         false,
          [](const sandbox_home& s) {
              testing_support::make_directories(s.config(".homeplaces.dirs.lock"));
          },
@@ -121,11 +122,17 @@ TEST(ListWriting, SystemErrorTextsStayEnglishInAGermanSession) {
              return "Can't open the lock file " + s.config(".homeplaces.dirs.lock") +
                     ": Is a directory\n";
          }},
-        {"a list its owner may not read", true, unreadable_list, {},
+        {"a list its owner may not read",
+         true,
+         unreadable_list,
+         {},
          [](const sandbox_home&) {
              return std::string("Can't read homeplaces.dirs: Permission denied\n");
          }},
-        {"a list its owner may not read, asked for", true, unreadable_list, {"MUSIC"},
+        {"a list its owner may not read, asked for",
+         true,
+         unreadable_list,
+         {"MUSIC"},
          [](const sandbox_home& s) {
              return "xdg-homeplaces-dir: Can't read " + s.list_path() + ": Permission denied\n";
          },
@@ -141,7 +148,8 @@ TEST(ListWriting, SystemErrorTextsStayEnglishInAGermanSession) {
         if (c.query)
             sandbox.program = updater_testing::dir_query_program;
         c.make(sandbox);
-        auto result = c.needs_root ? sandbox.run_unprivileged(c.arguments) : sandbox.run(c.arguments);
+        auto result =
+            c.needs_root ? sandbox.run_unprivileged(c.arguments) : sandbox.run(c.arguments);
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(result.err, c.message(sandbox));
     }

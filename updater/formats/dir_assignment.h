@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace updater {
@@ -94,6 +95,8 @@ struct assignment_list {
     void keep(std::size_t element, kept_kind kind, std::string_view text);
     void keep_held(std::size_t element, kept_kind kind, std::string_view text);
     const std::vector<kept_line>& kept_lines() const noexcept { return kept; }
+    // The kept lines, which the list no longer holds, to be kept anew.
+    std::vector<kept_line> take_kept_lines() noexcept { return std::move(kept); }
 
     struct iterator {
         using value_type = assignment_view;

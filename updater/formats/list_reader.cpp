@@ -9,12 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "formats/shell_position.h"
+
 namespace updater {
 
 std::optional<char*> end_of_path_pieces(char* at, char* end) {
     while (at != end) {
-        text_line line = line_at(at, end);
-        std::optional<path_piece> piece = written_path_piece(line.text);
+        text_line line = line_at(at, end, false);
+        // No path holds a NUL byte.
+        std::optional<path_piece> piece;
+        if (!holds_nul(line.text))
+            piece = written_path_piece(line.text);
         if (!piece)
             return std::nullopt;
         if (piece->closes)
@@ -27,7 +32,7 @@ std::optional<char*> end_of_path_pieces(char* at, char* end) {
 char* gather_path_pieces(char* path_end, char* at, char* pieces_end) {
     char* out = path_end;
     while (at != pieces_end) {
-        text_line line = line_at(at, pieces_end);
+        text_line line = line_at(at, pieces_end, false);
         // Never none: end_of_path_pieces went this way before.
         std::optional<path_piece> piece = written_path_piece(line.text);
         *out++ = '\n';
@@ -159,7 +164,100 @@ void add_name(read_names& names, const assignment_list& list, std::size_t elemen
     ++names.used;
 }
 
+bool is_unread(kept_kind kind) {
+    return kind == kept_kind::not_in_form || kind == kept_kind::given_above;
+}
+
+// Whether a text holds none of the characters that open or close a quote.
+bool quotes_nothing(std::string_view text) {
+    return text.find_first_of("'\"`$\\") == std::string_view::npos;
+}
+
+// The kept record's lines, a unit at a time, each made a comment only where the shell stands
+// at the top before it and after it: each line of a line not in form, each later entry of a
+// name with the lines of its path.
+void settle_record(shell_position& position, const kept_line& record, assignment_list& list) {
+    std::string_view text = record.text;
+    if (!is_unread(record.kind)) {
+        for (std::size_t start = 0;;) {
+            const std::size_t newline = text.find('\n', start);
+            read_shell_line(position, text.substr(start, newline - start));
+            if (newline == std::string_view::npos)
+                break;
+            start = newline + 1;
+        }
+        list.keep_held(record.element, record.kind, text);
+        return;
+    }
+    while (!text.empty()) {
+        const bool from_top = at_top(position);
+        std::size_t unit_end = 0;
+        for (;;) {
+            const std::size_t newline = text.find('\n', unit_end);
+            read_shell_line(position, text.substr(unit_end, newline - unit_end));
+            unit_end = newline == std::string_view::npos ? text.size() : newline;
+            if (newline == std::string_view::npos || record.kind == kept_kind::not_in_form ||
+                never_a_path_piece(
+                    text.substr(newline + 1, text.find('\n', newline + 1) - newline - 1)))
+                break;
+            unit_end = newline + 1;
+        }
+        const kept_kind kind = from_top && at_top(position) ? record.kind : kept_kind::as_it_stands;
+        list.keep_held(record.element, kind, text.substr(0, unit_end));
+        text.remove_prefix(std::min(unit_end + 1, text.size()));
+    }
+}
+
+// An entry's line as the shell reads it, told from what the reader made of it.
+void read_entry(shell_position& position, assignment_view entry, std::string_view tail,
+                bool closed) {
+    constexpr std::string_view operators = "(){}<>|&;#";
+    const bool plain_name =
+        quotes_nothing(entry.name) && entry.name.find_first_of(operators) == std::string_view::npos;
+    const bool multiline = entry.path.find('\n') != std::string_view::npos;
+    if (closed && plain_name && !multiline && quotes_nothing(entry.path) && quotes_nothing(tail)) {
+        read_plain_assignment(position);
+    } else if (!(closed && plain_name && at_top(position) &&
+                 entry.path.find_first_of("$`") == std::string_view::npos)) {
+        // An unclosed quote or an expansion in it: where the shell goes on is not told.
+        position.lost = true;
+    }
+}
+
+// Keeps as they stand the lines that would be made comments where a comment breaks the
+// construct they stand in. `unclosed` lists the entries read without their closing quote.
+void keep_constructs_whole(assignment_list& list, const std::vector<std::size_t>& unclosed) {
+    if (std::none_of(list.kept_lines().begin(), list.kept_lines().end(),
+                     [](const kept_line& line) { return is_unread(line.kind); }))
+        return;
+    const std::vector<kept_line> kept = list.take_kept_lines();
+    shell_position position;
+    auto next = kept.begin();
+    auto next_unclosed = unclosed.begin();
+    for (std::size_t i = 0;; ++i) {
+        for (; next != kept.end() && next->element == i && next->kind != kept_kind::tail; ++next)
+            settle_record(position, *next, list);
+        if (i == list.size())
+            break;
+        std::string_view tail;
+        if (next != kept.end() && next->element == i && next->kind == kept_kind::tail) {
+            tail = next->text;
+            list.keep_held(i, kept_kind::tail, tail);
+            ++next;
+        }
+        const bool closed = next_unclosed == unclosed.end() || *next_unclosed != i;
+        if (!closed)
+            ++next_unclosed;
+        read_entry(position, list[i], tail, closed);
+    }
+}
+
 }  // namespace
+
+bool holds_unread_lines(const assignment_list& list) {
+    return std::any_of(list.kept_lines().begin(), list.kept_lines().end(),
+                       [](const kept_line& line) { return is_unread(line.kind); });
+}
 
 void read_list_text(read_text text, assignment_list& list) {
     char* const begin = text.data.get();
@@ -179,9 +277,12 @@ void read_list_text(read_text text, assignment_list& list) {
             kind = kept_kind::not_in_form;
         list.keep_held(list.size(), kind, line);
     };
+    std::vector<std::size_t> unclosed;
     auto take = [&](const read_assignment& entry) {
         give_up_header(header, list);
         std::size_t element = list.size();
+        if (!entry.closed)
+            unclosed.push_back(element);
         if (!entry.tail.empty())
             list.keep_held(element, kept_kind::tail, entry.tail);
         list.append_held(entry.name.data());
@@ -192,6 +293,7 @@ void read_list_text(read_text text, assignment_list& list) {
     auto every_line = [](std::string_view) { return true; };
     scan_list_text(begin, end, every_line, take, keep, repeats);
     give_up_header(header, list);
+    keep_constructs_whole(list, unclosed);
 }
 
 bool read_list_lines(int descriptor, assignment_list& list) {

@@ -113,6 +113,9 @@ void read_list_of(run_state& run, const list_target& target) {
         file_descriptor file = open_regular_for_reading_at(list.directory.number, list.name);
         if (!file.is_open() || !read_list_lines(file.number, run.current_assignments))
             error = errno;
+        // Until they are comments, a shell and the list's readers read the list differently.
+        if (holds_unread_lines(run.current_assignments))
+            run.list_changed = true;
     } else if (list.resolved()) {
         error = ENOENT;
     }
