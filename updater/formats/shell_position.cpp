@@ -33,6 +33,7 @@ struct line_reading {
     std::size_t at = 0;
     bool operator_last = false;    // the line's last token so far is "&&", "||" or "|"
     bool escaped_newline = false;  // the line ends in a backslash outside every quote
+    bool awaits_body = false;      // the line's last token so far ends a function's name
 };
 
 construct* top_of(shell_position& position) {
@@ -131,6 +132,7 @@ void take_word(line_reading& r) {
     const bool whole = !position.in_word && ends_a_whole_word(line, end);
     r.at = end;
     r.operator_last = false;
+    r.awaits_body = false;
     construct* top = top_of(position);
     if (whole && top != nullptr && *top == construct::case_subject) {
         if (word == "in")
@@ -200,6 +202,7 @@ void take_operator(line_reading& r) {
     const bool in_pattern = top != nullptr && *top == construct::case_pattern;
     position.in_word = false;
     r.operator_last = false;
+    r.awaits_body = false;
     if (c == '(') {
         ++r.at;
         if (!in_pattern) {
@@ -217,6 +220,13 @@ void take_operator(line_reading& r) {
             position.open.pop_back();
             position.in_word = substitution;
             position.command_start = false;
+            // "name()" with nothing between the parentheses: a function's body follows.
+            const std::size_t before =
+                r.at < 2 ? std::string_view::npos : r.line.find_last_not_of(" \t", r.at - 2);
+            if (!substitution && before != std::string_view::npos && r.line[before] == '(') {
+                position.command_start = true;
+                r.awaits_body = true;
+            }
         } else {
             lose(position);
         }
@@ -323,6 +333,7 @@ void step_in_commands(line_reading& r) {
     position.in_word = true;
     position.command_start = false;
     r.operator_last = false;
+    r.awaits_body = false;
 }
 
 }  // namespace
@@ -359,12 +370,11 @@ void read_shell_line(shell_position& position, std::string_view line) {
         position.goes_on = false;
         return;
     }
-    position.goes_on = r.escaped_newline || r.operator_last;
+    position.goes_on = r.escaped_newline || r.operator_last || r.awaits_body;
     if (r.escaped_newline)
         return;
     position.in_word = false;
-    if (!r.operator_last)
-        position.command_start = true;
+    position.command_start = true;
     if (!position.pending.empty())
         position.bodies = std::exchange(position.pending, {});
 }
