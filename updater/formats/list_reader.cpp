@@ -168,11 +168,6 @@ bool is_unread(kept_kind kind) {
     return kind == kept_kind::not_in_form || kind == kept_kind::given_above;
 }
 
-// Whether a text holds none of the characters that open or close a quote.
-bool quotes_nothing(std::string_view text) {
-    return text.find_first_of("'\"`$\\") == std::string_view::npos;
-}
-
 // The kept record's lines, a unit at a time, each made a comment only where the shell stands
 // at the top before it and after it: each line of a line not in form, each later entry of a
 // name with the lines of its path.
@@ -208,32 +203,34 @@ void settle_record(shell_position& position, const kept_line& record, assignment
     }
 }
 
-// An entry's line as the shell reads it, told from what the reader made of it.
+// The lines the writer writes for an entry, as the shell reads them: a rewrite makes every
+// entry one of these, and the comments go only where the rewritten list has its top.
 void read_entry(shell_position& position, assignment_view entry, std::string_view tail,
-                bool closed) {
-    constexpr std::string_view operators = "(){}<>|&;#";
-    const bool plain_name =
-        quotes_nothing(entry.name) && entry.name.find_first_of(operators) == std::string_view::npos;
-    const bool multiline = entry.path.find('\n') != std::string_view::npos;
-    if (closed && plain_name && !multiline && quotes_nothing(entry.path) && quotes_nothing(tail)) {
-        read_plain_assignment(position);
-    } else if (!(closed && plain_name && at_top(position) &&
-                 entry.path.find_first_of("$`") == std::string_view::npos)) {
-        // An unclosed quote or an expansion in it: where the shell goes on is not told.
-        position.lost = true;
+                std::string& scratch) {
+    scratch.clear();
+    // A comment after a path over several lines goes on a line of its own.
+    const bool own_line = !tail.empty() && entry.path.find('\n') != std::string_view::npos;
+    append_list_line(entry.name, entry.path_text(), scratch, own_line ? std::string_view() : tail);
+    if (own_line)
+        scratch.append(tail).append("\n");
+    std::string_view lines = scratch;
+    while (!lines.empty()) {
+        const std::size_t newline = lines.find('\n');
+        read_shell_line(position, lines.substr(0, newline));
+        lines.remove_prefix(std::min(newline + 1, lines.size()));
     }
 }
 
 // Keeps as they stand the lines that would be made comments where a comment breaks the
-// construct they stand in. `unclosed` lists the entries read without their closing quote.
-void keep_constructs_whole(assignment_list& list, const std::vector<std::size_t>& unclosed) {
+// construct they stand in.
+void keep_constructs_whole(assignment_list& list) {
     if (std::none_of(list.kept_lines().begin(), list.kept_lines().end(),
                      [](const kept_line& line) { return is_unread(line.kind); }))
         return;
     const std::vector<kept_line> kept = list.take_kept_lines();
     shell_position position;
+    std::string scratch;
     auto next = kept.begin();
-    auto next_unclosed = unclosed.begin();
     for (std::size_t i = 0;; ++i) {
         for (; next != kept.end() && next->element == i && next->kind != kept_kind::tail; ++next)
             settle_record(position, *next, list);
@@ -245,10 +242,7 @@ void keep_constructs_whole(assignment_list& list, const std::vector<std::size_t>
             list.keep_held(i, kept_kind::tail, tail);
             ++next;
         }
-        const bool closed = next_unclosed == unclosed.end() || *next_unclosed != i;
-        if (!closed)
-            ++next_unclosed;
-        read_entry(position, list[i], tail, closed);
+        read_entry(position, list[i], tail, scratch);
     }
 }
 
@@ -277,12 +271,9 @@ void read_list_text(read_text text, assignment_list& list) {
             kind = kept_kind::not_in_form;
         list.keep_held(list.size(), kind, line);
     };
-    std::vector<std::size_t> unclosed;
     auto take = [&](const read_assignment& entry) {
         give_up_header(header, list);
         std::size_t element = list.size();
-        if (!entry.closed)
-            unclosed.push_back(element);
         if (!entry.tail.empty())
             list.keep_held(element, kept_kind::tail, entry.tail);
         list.append_held(entry.name.data());
@@ -293,7 +284,7 @@ void read_list_text(read_text text, assignment_list& list) {
     auto every_line = [](std::string_view) { return true; };
     scan_list_text(begin, end, every_line, take, keep, repeats);
     give_up_header(header, list);
-    keep_constructs_whole(list, unclosed);
+    keep_constructs_whole(list);
 }
 
 bool read_list_lines(int descriptor, assignment_list& list) {

@@ -19,7 +19,6 @@ struct read_assignment {
     std::string_view name;
     std::string_view path;
     std::string_view tail;  // a comment after the closing quote
-    bool closed = true;     // its closing quote was there
 };
 
 // The pieces that the lines from `at` on add to a path that goes on, up to the line its closing
@@ -75,7 +74,7 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
             continue;
         }
         parsed_line parsed = parse_value_in_place(line.start, *found);
-        read_assignment entry{parsed.name, parsed.path, parsed.tail, parsed.closed};
+        read_assignment entry{parsed.name, parsed.path, parsed.tail};
         // A path whose closing quote never comes ends with its first line: the lines after it
         // are read as lines of their own.
         if (parsed.continues) {
@@ -85,7 +84,6 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
                     *closed);
                 entry.path = std::string_view(
                     parsed.path.data(), static_cast<std::size_t>(path_end - parsed.path.data()));
-                entry.closed = true;
                 at = *closed;
             }
         }

@@ -379,21 +379,4 @@ void read_shell_line(shell_position& position, std::string_view line) {
         position.bodies = std::exchange(position.pending, {});
 }
 
-void read_plain_assignment(shell_position& position) {
-    if (position.lost)
-        return;
-    if (!position.bodies.empty()) {
-        // It could only be a delimiter, which nothing here tells.
-        lose(position);
-        return;
-    }
-    const construct* top = top_of(position);
-    if (top != nullptr && is_quoting(*top))
-        return;
-    // A simple command, which ends a list that a line's last operator left open.
-    position.goes_on = false;
-    position.in_word = false;
-    position.command_start = true;
-}
-
 }  // namespace updater

@@ -49,9 +49,4 @@ bool at_top(const shell_position& position);
 // Reads one line, its newline not included; a NUL byte, which shells drop, counts for nothing.
 void read_shell_line(shell_position& position, std::string_view line);
 
-// A line in the list's own form, the assignment of a path that holds none of the characters a
-// shell acts on within double quotes and no single quote, with at most a comment of the same
-// kind after it: it opens and closes nothing, wherever it stands.
-void read_plain_assignment(shell_position& position);
-
 }  // namespace updater
