@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "formats/shell_position.h"
 #include "sandbox_home.h"
 #include "steps/run_state.h"
 #include "support/text_utilities.h"
@@ -78,6 +80,51 @@ TEST(ParseListLine, AcceptsTheWriterFormatAndItsLooserForms) {
     };
     for (const row& r : rows) {
         EXPECT_EQ(updater::parse_list_line(r.line), r.result) << r.line;
+    }
+}
+
+// After each line of a text, whether a shell stands between commands outside every construct.
+TEST(ShellPosition, TellsTheTopFromWithinEveryConstruct) {
+    struct row {
+        std::string text;
+        std::vector<bool> at_top;  // after each line
+    } rows[] = {
+        {"a=1\nb=\"2\" # it's\n", {true, true}},
+        {"if true; then\n  x=1\nelif false; then :\nfi\n", {false, false, false, true}},
+        {"case x in\nx) y=1 ;;\n(*) z=2\nesac\n", {false, false, false, true}},
+        {"case x\nin x|y) :;;\nesac; x=1\n", {false, false, true}},
+        {"while false; do\n:\ndone\nfor i in a b\ndo :; done\n", {false, false, true, false, true}},
+        {"{ x=1\n} && y=1\n", {false, true}},
+        {"f() { x=1; }\nf()\n{\n:\n}\n", {true, false, false, false, true}},
+        {"x=$((1 + 2))\ny=$(\n:)\n", {true, false, true}},
+        {"echo a#b # c (\n", {true}},
+        {"x='a\nb'\n", {false, true}},
+        {"x=\"a\\\"\nb\"\n", {false, true}},
+        {"echo ${x:-\"}\"}\n", {true}},
+        {"x=`echo \"a\nb\"`\n", {false, true}},
+        {"cat <<-\"EOF\"\n\tbody\n\tEOF\nx=1\n", {false, false, true, true}},
+        {"cat <<E1 <<E2\nE2\nE1\nE2\n", {false, false, false, true}},
+        {": <<<word\nx=1\n", {true, true}},
+        {"true &&\nfalse ||\n:\ntrue |\n:\n", {false, false, true, false, true}},
+        {"true \\\n&& false\necho it\\'s\n", {false, true, true}},
+        {std::string("x='1\0'\n", 7), {true}},
+        // What it cannot follow counts as within a construct from there on.
+        {"esac\nx=1\n", {false, false}},
+        {"fi\nx=1\n", {false, false}},
+        {"x=1 )\ny=1\n", {false, false}},
+        {"function f {\n:\n}\nx=1\n", {false, false, false, false}},
+    };
+    for (const row& r : rows) {
+        updater::shell_position position;
+        std::vector<bool> at_top;
+        std::string_view text = r.text;
+        while (!text.empty()) {
+            const std::size_t newline = text.find('\n');
+            updater::read_shell_line(position, text.substr(0, newline));
+            at_top.push_back(updater::at_top(position));
+            text.remove_prefix(std::min(newline + 1, text.size()));
+        }
+        EXPECT_EQ(at_top, r.at_top) << r.text;
     }
 }
 
