@@ -96,7 +96,7 @@ struct assignment_list {
     void keep_held(std::size_t element, kept_kind kind, std::string_view text);
     const std::vector<kept_line>& kept_lines() const noexcept { return kept; }
     // The kept lines, which the list no longer holds, to be kept anew.
-    std::vector<kept_line> take_kept_lines() noexcept { return std::move(kept); }
+    std::vector<kept_line> take_kept_lines() noexcept { return std::exchange(kept, {}); }
 
     struct iterator {
         using value_type = assignment_view;
