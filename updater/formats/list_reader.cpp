@@ -168,19 +168,22 @@ bool is_unread(kept_kind kind) {
     return kind == kept_kind::not_in_form || kind == kept_kind::given_above;
 }
 
+}  // namespace
+
+bool holds_unread_lines(const assignment_list& list) {
+    return std::any_of(list.kept_lines().begin(), list.kept_lines().end(),
+                       [](const kept_line& line) { return is_unread(line.kind); });
+}
+
+namespace {
+
 // The kept record's lines, a unit at a time, each made a comment only where the shell stands
 // at the top before it and after it: each line of a line not in form, each later entry of a
 // name with the lines of its path.
 void settle_record(shell_position& position, const kept_line& record, assignment_list& list) {
     std::string_view text = record.text;
     if (!is_unread(record.kind)) {
-        for (std::size_t start = 0;;) {
-            const std::size_t newline = text.find('\n', start);
-            read_shell_line(position, text.substr(start, newline - start));
-            if (newline == std::string_view::npos)
-                break;
-            start = newline + 1;
-        }
+        read_shell_lines(position, text);
         list.keep_held(record.element, record.kind, text);
         return;
     }
@@ -211,21 +214,18 @@ void read_entry(shell_position& position, assignment_view entry, std::string_vie
     // A comment after a path over several lines goes on a line of its own.
     const bool own_line = !tail.empty() && entry.path.find('\n') != std::string_view::npos;
     append_list_line(entry.name, entry.path_text(), scratch, own_line ? std::string_view() : tail);
+    // Read without the last line's newline.
     if (own_line)
-        scratch.append(tail).append("\n");
-    std::string_view lines = scratch;
-    while (!lines.empty()) {
-        const std::size_t newline = lines.find('\n');
-        read_shell_line(position, lines.substr(0, newline));
-        lines.remove_prefix(std::min(newline + 1, lines.size()));
-    }
+        scratch.append(tail);
+    else
+        scratch.pop_back();
+    read_shell_lines(position, scratch);
 }
 
 // Keeps as they stand the lines that would be made comments where a comment breaks the
 // construct they stand in.
 void keep_constructs_whole(assignment_list& list) {
-    if (std::none_of(list.kept_lines().begin(), list.kept_lines().end(),
-                     [](const kept_line& line) { return is_unread(line.kind); }))
+    if (!holds_unread_lines(list))
         return;
     const std::vector<kept_line> kept = list.take_kept_lines();
     shell_position position;
@@ -247,11 +247,6 @@ void keep_constructs_whole(assignment_list& list) {
 }
 
 }  // namespace
-
-bool holds_unread_lines(const assignment_list& list) {
-    return std::any_of(list.kept_lines().begin(), list.kept_lines().end(),
-                       [](const kept_line& line) { return is_unread(line.kind); });
-}
 
 void read_list_text(read_text text, assignment_list& list) {
     char* const begin = text.data.get();

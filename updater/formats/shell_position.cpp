@@ -379,4 +379,14 @@ void read_shell_line(shell_position& position, std::string_view line) {
         position.bodies = std::exchange(position.pending, {});
 }
 
+void read_shell_lines(shell_position& position, std::string_view text) {
+    for (;;) {
+        const std::size_t newline = text.find('\n');
+        read_shell_line(position, text.substr(0, newline));
+        if (newline == std::string_view::npos)
+            return;
+        text.remove_prefix(newline + 1);
+    }
+}
+
 }  // namespace updater

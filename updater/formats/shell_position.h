@@ -49,4 +49,7 @@ bool at_top(const shell_position& position);
 // Reads one line, its newline not included; a NUL byte, which shells drop, counts for nothing.
 void read_shell_line(shell_position& position, std::string_view line);
 
+// Reads each line of a text, the last one ending with the text.
+void read_shell_lines(shell_position& position, std::string_view text);
+
 }  // namespace updater
