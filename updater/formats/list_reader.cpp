@@ -210,6 +210,11 @@ void settle_record(shell_position& position, const kept_line& record, assignment
 // entry one of these, and the comments go only where the rewritten list has its top.
 void read_entry(shell_position& position, assignment_view entry, std::string_view tail,
                 std::string& scratch) {
+    // Between commands, a line the writer writes is one command, whose path is escaped for its
+    // double quotes: only a name the shell would act on can change where it stands.
+    if (at_top(position) &&
+        entry.name.find_first_of("'\"`$\\(){}<>|&; \t") == std::string_view::npos)
+        return;
     scratch.clear();
     // A comment after a path over several lines goes on a line of its own.
     const bool own_line = !tail.empty() && entry.path.find('\n') != std::string_view::npos;
