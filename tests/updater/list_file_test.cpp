@@ -104,6 +104,7 @@ TEST(ShellPosition, TellsTheTopFromWithinEveryConstruct) {
         {"x=`echo \"a\nb\"`\n", {false, true}},
         {"cat <<-\"EOF\"\n\tbody\n\tEOF\nx=1\n", {false, false, true, true}},
         {"cat <<E1 <<E2\nE2\nE1\nE2\n", {false, false, false, true}},
+        {"cat <<'E O'\nx=')'\nE O\n", {false, false, true}},
         {": <<<word\nx=1\n", {true, true}},
         {"true &&\nfalse ||\n:\ntrue |\n:\n", {false, false, true, false, true}},
         {"true \\\n&& false\necho it\\'s\n", {false, true, true}},

@@ -51,12 +51,22 @@ void take_here_document(line_reading& r, bool strip_tabs) {
         ++r.at;
     std::string delimiter;
     constexpr std::string_view stops = " \t;&|<>()";
-    while (r.at < line.size() && stops.find(line[r.at]) == std::string_view::npos) {
+    char quote = '\0';  // the quote the word is within, if any
+    while (r.at < line.size() &&
+           (quote != '\0' || stops.find(line[r.at]) == std::string_view::npos)) {
         const char c = line[r.at++];
-        if (c == '\\' && r.at < line.size())
+        if (quote != '\0' && c == quote)
+            quote = '\0';
+        else if (quote == '\0' && (c == '\'' || c == '"'))
+            quote = c;
+        else if (quote != '\'' && c == '\\' && r.at < line.size())
             delimiter += line[r.at++];
-        else if (c != '\'' && c != '"')
+        else
             delimiter += c;
+    }
+    if (quote != '\0') {
+        lose(r.position);
+        return;
     }
     if (delimiter.empty()) {
         lose(r.position);
