@@ -285,6 +285,11 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
          {}},
         // Pieces of a path whose closing quote never came stay lines of their own.
         {"XDG_A_DIR=\"/a\nb\n\\$c", "XDG_A_DIR=\"/a\"\nb\n\\$c\n", {{"A", "/a"}}},
+        // One whose quote a shell finds closed lines below stays as it was, and so do the lines
+        // its quote holds.
+        {"XDG_A_DIR=\"/a\n$x\nXDG_B_DIR=/b\n\"\nXDG_C_DIR=/c\n",
+         "XDG_A_DIR=\"/a\n$x\nXDG_B_DIR=/b\n\"\n" + not_in_form + "XDG_C_DIR=/c\n",
+         {{"A", "/a"}}},
         // The writer's own header, whole at the top, is the writer's; anything else is the user's.
         {std::string(updater::list_file_header) + "# mine\n", "# mine\n", {}},
         {"# This file is written by xdg-homeplaces-update\n# mine\n",

@@ -370,6 +370,8 @@ TEST(ListWriting, RewriteLeavesEveryConstructTheShellsSourceWhole) {
         {"an entry after &&", "true &&\nXDG_A_DIR=/x\n", false},
         {"an entry followed by ||", "XDG_A_DIR=\"/x\" ||\ntrue\n", false},
         {"an entry after a pipe", "true |\nXDG_A_DIR=/x\n", false},
+        {"an entry whose quote closes lines below", "XDG_A_DIR=\"/a\n$HOME\"\nXDG_B_DIR=/b\n",
+         true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -40,10 +40,14 @@ enum class kept_kind : std::uint8_t {
     tail,          // verbatim, after its element's closing quote
     not_in_form,   // as a comment that says how the list's lines are written
     given_above,   // as a comment that says its name was given above
+    // An element's line whose quote does not close there, where a shell reads on into the
+    // lines below: written in its element's place, as it was read, while its path stays.
+    unclosed,
 };
 
 // Lines of the list file that hold no assignment the list reads, written back in their place:
-// before `element`, or, as a `tail`, after that element's closing quote. Lines that follow each
+// before `element`, or, as a `tail`, after that element's closing quote; or an `unclosed`
+// element's own line. Lines that follow each
 // other in the file and are kept alike are one record, each line after the first following a
 // newline in `text`.
 struct kept_line {

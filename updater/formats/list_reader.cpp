@@ -227,17 +227,66 @@ void read_entry(shell_position& position, assignment_view entry, std::string_vie
     read_shell_lines(position, scratch);
 }
 
+using kept_position = std::vector<kept_line>::const_iterator;
+
+bool follows_its_element(kept_kind kind) {
+    return kind == kept_kind::tail || kind == kept_kind::unclosed;
+}
+
+// Whether the shell reaches the top within the lines of a text.
+bool reaches_top_within(shell_position& position, std::string_view text) {
+    for (;;) {
+        const std::size_t newline = text.find('\n');
+        read_shell_line(position, text.substr(0, newline));
+        if (at_top(position))
+            return true;
+        if (newline == std::string_view::npos)
+            return false;
+        text.remove_prefix(newline + 1);
+    }
+}
+
+// Whether the shell, where `position` leaves it, reads back to the top before the list ends,
+// the list as it was read from the element after `element` and the kept line `next` on.
+bool reaches_top(shell_position position, const assignment_list& list, std::size_t element,
+                 kept_position next, kept_position end, std::string& scratch) {
+    for (std::size_t i = element + 1;; ++i) {
+        for (; next != end && next->element == i && !follows_its_element(next->kind); ++next) {
+            if (reaches_top_within(position, next->text))
+                return true;
+        }
+        if (i == list.size())
+            return false;
+        std::string_view tail;
+        if (next != end && next->element == i && next->kind == kept_kind::tail)
+            tail = (next++)->text;
+        if (next != end && next->element == i && next->kind == kept_kind::unclosed) {
+            if (reaches_top_within(position, (next++)->text))
+                return true;
+            continue;
+        }
+        read_entry(position, list[i], tail, scratch);
+        if (at_top(position))
+            return true;
+    }
+}
+
 // Keeps as they stand the lines that would be made comments where a comment breaks the
-// construct they stand in.
+// construct they stand in, and an entry's line whose quote a shell finds closed lines below,
+// where writing the entry afresh would break the construct instead.
 void keep_constructs_whole(assignment_list& list) {
-    if (!holds_unread_lines(list))
+    if (std::none_of(list.kept_lines().begin(), list.kept_lines().end(), [](const kept_line& line) {
+            return is_unread(line.kind) || line.kind == kept_kind::unclosed;
+        }))
         return;
     const std::vector<kept_line> kept = list.take_kept_lines();
     shell_position position;
     std::string scratch;
-    auto next = kept.begin();
+    // Once the shell never comes back to the top, an unclosed quote is closed where it stands.
+    bool never_back = false;
+    auto next = kept.cbegin();
     for (std::size_t i = 0;; ++i) {
-        for (; next != kept.end() && next->element == i && next->kind != kept_kind::tail; ++next)
+        for (; next != kept.end() && next->element == i && !follows_its_element(next->kind); ++next)
             settle_record(position, *next, list);
         if (i == list.size())
             break;
@@ -246,6 +295,17 @@ void keep_constructs_whole(assignment_list& list) {
             tail = next->text;
             list.keep_held(i, kept_kind::tail, tail);
             ++next;
+        }
+        if (next != kept.end() && next->element == i && next->kind == kept_kind::unclosed) {
+            const kept_line& line = *next++;
+            shell_position ahead = position;
+            read_shell_line(ahead, line.text);
+            if (!never_back && reaches_top(ahead, list, i, next, kept.end(), scratch)) {
+                list.keep_held(i, kept_kind::unclosed, line.text);
+                position = std::move(ahead);
+                continue;
+            }
+            never_back = true;
         }
         read_entry(position, list[i], tail, scratch);
     }
@@ -276,6 +336,8 @@ void read_list_text(read_text text, assignment_list& list) {
         std::size_t element = list.size();
         if (!entry.tail.empty())
             list.keep_held(element, kept_kind::tail, entry.tail);
+        if (!entry.unclosed_line.empty())
+            list.keep(element, kept_kind::unclosed, entry.unclosed_line);
         list.append_held(entry.name.data());
         add_name(names, list, element, entry.name);
         return true;

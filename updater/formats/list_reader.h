@@ -18,7 +18,8 @@ namespace updater {
 struct read_assignment {
     std::string_view name;
     std::string_view path;
-    std::string_view tail;  // a comment after the closing quote
+    std::string_view tail;           // a comment after the closing quote
+    std::string_view unclosed_line;  // the line as it was, when its quote never closes
 };
 
 // The pieces that the lines from `at` on add to a path that goes on, up to the line its closing
@@ -47,6 +48,7 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
                     Repeats&& repeats) {
     const bool may_hold_nul = holds_nul(begin, end);
     std::string scratch;
+    std::string unclosed;
     char* at = begin;
     while (at != end) {
         // Whole, NUL bytes and all: the bytes of a line that is kept are written back.
@@ -73,8 +75,13 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
             at = entry_end;
             continue;
         }
+        // Parsing takes the line apart: one without a closing quote is kept as it was too.
+        if (found->closing_quote == nullptr)
+            unclosed.assign(line.text);
         parsed_line parsed = parse_value_in_place(line.start, *found);
-        read_assignment entry{parsed.name, parsed.path, parsed.tail};
+        read_assignment entry{parsed.name, parsed.path, parsed.tail, {}};
+        if (!parsed.closed)
+            entry.unclosed_line = unclosed;
         // A path whose closing quote never comes ends with its first line: the lines after it
         // are read as lines of their own.
         if (parsed.continues) {
@@ -84,6 +91,7 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
                     *closed);
                 entry.path = std::string_view(
                     parsed.path.data(), static_cast<std::size_t>(path_end - parsed.path.data()));
+                entry.unclosed_line = {};
                 at = *closed;
             }
         }
