@@ -300,7 +300,9 @@ void keep_constructs_whole(assignment_list& list) {
             const kept_line& line = *next++;
             shell_position ahead = position;
             read_shell_line(ahead, line.text);
-            if (!never_back && reaches_top(ahead, list, i, next, kept.end(), scratch)) {
+            // Its own line may close the quote of a line kept above.
+            if (!never_back &&
+                (at_top(ahead) || reaches_top(ahead, list, i, next, kept.end(), scratch))) {
                 list.keep_held(i, kept_kind::unclosed, line.text);
                 position = std::move(ahead);
                 continue;
