@@ -82,12 +82,12 @@ settings apply_settings_line(const settings& before, std::string_view line) {
     return {run.settings_enabled, run.encoding_name};
 }
 
-std::vector<std::string_view> file_lines(std::string_view content) {
+std::vector<std::string_view> file_lines(std::string_view content, nul_bytes nul) {
     std::vector<std::string_view> lines;
     while (!content.empty()) {
         const std::size_t newline = content.find('\n');
         const std::string_view line = content.substr(0, newline);
-        lines.push_back(line.substr(0, line.find('\0')));
+        lines.push_back(nul == nul_bytes::are_kept ? line : line.substr(0, line.find('\0')));
         content.remove_prefix(newline == std::string_view::npos ? content.size() : newline + 1);
     }
     return lines;

@@ -121,29 +121,41 @@ TEST(SetOperation, ReplacesInPlaceOrAppendsAndKeepsEverythingElse) {
     EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
 }
 
-// Shells unescape the list and programs that take the quoted text as it stands do not, so a
-// path with a shell special in it reads differently to the two: the run says so once.
-TEST(SetOperation, PathWithAShellSpecialIsStoredEscapedAndSaysSo) {
+// Shells unescape the list and programs that take the quoted text as it stands do not, and a
+// reader that takes the list a line at a time, or breaks lines at a carriage return too, reads
+// a path over several lines as another: a path that reads differently says so, once a kind.
+TEST(SetOperation, PathThatSomeReadersReadDifferentlyIsStoredAndSaysSo) {
     sandbox_home sandbox;
-    const std::string notice_end =
+    const std::string escaped =
         " is written with a backslash before each \", \\, $ and `; a program that reads the "
         "list without unescaping it shows those backslashes\n";
+    const std::string broken =
+        " holds a newline or a carriage return; a program that reads the list a line at a "
+        "time, or takes a carriage return for a line's end, reads another path\n";
     struct row {
         std::string path;
         std::string line;
-        bool notice;
+        std::vector<std::string> notices;
     } rows[] = {
-        {"/srv/My \"Best\" Songs", "XDG_MUSIC_DIR=\"/srv/My \\\"Best\\\" Songs\"\n", true},
-        {"/srv/a\\b", "XDG_MUSIC_DIR=\"/srv/a\\\\b\"\n", true},
-        {"/srv/$USER", "XDG_MUSIC_DIR=\"/srv/\\$USER\"\n", true},
-        {sandbox.home + "/`x`", "XDG_MUSIC_DIR=\"$HOME/\\`x\\`\"\n", true},
-        {"/srv/it's 100% plain", "XDG_MUSIC_DIR=\"/srv/it's 100% plain\"\n", false},
+        {"/srv/My \"Best\" Songs", "XDG_MUSIC_DIR=\"/srv/My \\\"Best\\\" Songs\"\n", {escaped}},
+        {"/srv/a\\b", "XDG_MUSIC_DIR=\"/srv/a\\\\b\"\n", {escaped}},
+        {"/srv/$USER", "XDG_MUSIC_DIR=\"/srv/\\$USER\"\n", {escaped}},
+        {sandbox.home + "/`x`", "XDG_MUSIC_DIR=\"$HOME/\\`x\\`\"\n", {escaped}},
+        {"/srv/it's 100% plain", "XDG_MUSIC_DIR=\"/srv/it's 100% plain\"\n", {}},
+        {"/srv/a\nb", "XDG_MUSIC_DIR=\"/srv/a\nb\"\n", {broken}},
+        {"/srv/a\rb", "XDG_MUSIC_DIR=\"/srv/a\rb\"\n", {broken}},
+        {sandbox.home + "/a\r\n", "XDG_MUSIC_DIR=\"$HOME/a\r\n\"\n", {broken}},
+        {"/srv/$a\nb", "XDG_MUSIC_DIR=\"/srv/\\$a\nb\"\n", {escaped, broken}},
+        {"/srv/a\tb", "XDG_MUSIC_DIR=\"/srv/a\tb\"\n", {}},
     };
     for (const row& r : rows) {
         auto result = sandbox.run({"--set", "MUSIC", r.path});
         ASSERT_EQ(result.exit_status, 0) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, r.notice ? r.path + notice_end : "") << r.path;
+        std::string notices;
+        for (const std::string& notice : r.notices)
+            notices += r.path + notice;
+        EXPECT_EQ(result.err, notices) << r.path;
         auto list = testing_support::read_file(sandbox.list_path());
         ASSERT_TRUE(list);
         EXPECT_TRUE(list->ends_with("# \n" + r.line)) << *list;
@@ -151,9 +163,10 @@ TEST(SetOperation, PathWithAShellSpecialIsStoredEscapedAndSaysSo) {
     // Nothing stored, nothing said: the list cannot be written through a file.
     testing_support::write_file(sandbox.dir / "file", "");
     sandbox.extra_environment = {"XDG_CONFIG_HOME=" + sandbox.dir / "file/config"};
-    auto result = sandbox.run({"--set", "MUSIC", "/srv/$USER"});
+    auto result = sandbox.run({"--set", "MUSIC", "/srv/$USER\nx"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err.find("backslash"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("carriage"), std::string::npos) << result.err;
 }
 
 TEST(SetOperation, DummyOutputReadsTheUsualListAndWritesElsewhere) {
@@ -191,8 +204,17 @@ TEST(SetOperation, PathTheListCannotGiveBackIsRefused) {
     const std::string before = *read_file(sandbox.list_path());
     // After a newline, a line that reads as a comment or an assignment on its own.
     const std::string refused[] = {
-        "/srv/x\n#y",          "/srv/x\n  # y",       "/srv/x\n\t#",
-        "/srv/x\nXDG_A_DIR=y", "/srv/x\nXDG_A_DIR y", "/a\nb\n#c\nd",
+        "/srv/x\n#y",
+        "/srv/x\n  # y",
+        "/srv/x\n\t#",
+        "/srv/x\nXDG_A_DIR=y",
+        "/srv/x\nXDG_A_DIR y",
+        "/a\nb\n#c\nd",
+        // The same after a carriage return, which some readers take for a line's end.
+        "/srv/x\rXDG_A_DIR=y",
+        "/srv/x\r#y",
+        "/srv/x\r\n\t#y",
+        "/x\r\n\r#/home/x",
     };
     for (const std::string& path : refused) {
         auto result = run_bounded(sandbox, {"--set", "MUSIC", path});
@@ -210,7 +232,7 @@ TEST(SetOperation, EveryAcceptedPathReadsBackAndSourcesExactly) {
     const std::string& h = sandbox.home;
     const std::string accepted[] = {
         "/srv/x\ny#",   "/srv/x\nXDG_A_DIR", "/srv/x\nXDG_", "/srv/x\n\n",      "/srv/x\n\"",
-        "/srv/x\n\\#y", "/s\n$HOME/#",       h + "/a\nb",    "/x\r\n\r#" + h,   "/e\\\n\\",
+        "/srv/x\n\\#y", "/s\n$HOME/#",       h + "/a\nb",    "/x\r\n\rb" + h,   "/e\\\n\\",
         "/q\"\n\"q",    "/t\n\tXDG_",        "/srv/#x",      "/srv/x\n`#`\n$y",
     };
     std::string script = ". \"$1\" && printf '%s\\0'";

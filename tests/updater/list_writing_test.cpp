@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <utility>
 
+#include "common/locales.h"
 #include "common/privileges.h"
 #include "concurrent_runs.h"
 #include "formats/list_reader.h"
@@ -92,6 +94,69 @@ TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
         EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
                   header + "XDG_MUSIC_DIR=\"/srv/music\"\n");
         EXPECT_EQ(directory_entries(sandbox.config("")), config_entries);
+    }
+}
+
+// The messages are English, the system's error texts in them too, whatever the session's
+// language: both programs say the same of the same file.
+TEST(ListWriting, SystemErrorTextsStayEnglishInAGermanSession) {
+    testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
+    struct error_case {
+        const char* what;
+        bool needs_root;
+        std::function<void(const sandbox_home&)> make;
+        std::vector<std::string> arguments;
+        std::function<std::string(const sandbox_home&)> message;
+        bool query = false;
+    };
+    auto unreadable_list = [](const sandbox_home& s) {
+        s.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
+        ASSERT_EQ(0, chmod(s.list_path().c_str(), 0000));
+        for (const std::string& directory : {s.home, s.config("")})
+            ASSERT_EQ(0, chown(directory.c_str(), testing_support::unprivileged_id,
+                               testing_support::unprivileged_id));
+    };
+    const error_case cases[] = {
+        {"a lock file that is a directory",
+         false,
+         [](const sandbox_home& s) {
+             testing_support::make_directories(s.config(".homeplaces.dirs.lock"));
+         },
+         {"--set", "DESKTOP", "/d"},
+         [](const sandbox_home& s) {
+             return "Can't open the lock file " + s.config(".homeplaces.dirs.lock") +
+                    ": Is a directory\n";
+         }},
+        {"a list its owner may not read",
+         true,
+         unreadable_list,
+         {},
+         [](const sandbox_home&) {
+             return std::string("Can't read homeplaces.dirs: Permission denied\n");
+         }},
+        {"a list its owner may not read, asked for",
+         true,
+         unreadable_list,
+         {"MUSIC"},
+         [](const sandbox_home& s) {
+             return "xdg-homeplaces-dir: Can't read " + s.list_path() + ": Permission denied\n";
+         },
+         true},
+    };
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !testing_support::running_as_root())
+            continue;
+        sandbox_home sandbox;
+        sandbox.locale = "de_DE.UTF-8";
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        if (c.query)
+            sandbox.program = updater_testing::dir_query_program;
+        c.make(sandbox);
+        auto result =
+            c.needs_root ? sandbox.run_unprivileged(c.arguments) : sandbox.run(c.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, c.message(sandbox));
     }
 }
 
@@ -215,6 +280,134 @@ TEST(ListWriting, HandWrittenLinesSurviveEveryRewriteAndEveryReaderAgrees) {
         EXPECT_EQ(readings.query, sandbox.home + "\n" + sandbox.home + "\n" + sandbox.home +
                                       "/Music\n" + sandbox.home + "/Pictures\n" + sandbox.home +
                                       "/Videos\n" + sandbox.home + "/Desktop\n");
+    }
+}
+
+// The inode of the list, which a rewrite replaces.
+ino_t list_inode(const sandbox_home& sandbox) {
+    struct stat status {};
+    EXPECT_EQ(0, stat(sandbox.list_path().c_str(), &status));
+    return status.st_ino;
+}
+
+// Until the first run after it comes, a line the shells read and the list's readers do not
+// makes them find other directories; that run rewrites the list, and the next one writes
+// nothing, as the list as written is its own rewrite.
+TEST(ListWriting, FirstRunAfterALineTheShellsReadDifferentlyRewritesTheListOnce) {
+    struct row {
+        const char* what;
+        std::string line;
+        std::vector<std::string> names;
+    } rows[] = {
+        {"a later line of a name", "XDG_DESKTOP_DIR=\"$HOME/Other\"\n", {"DESKTOP"}},
+        {"a line that looks like an entry", "XDG_PICTURES_DIR=$HOME/Other\n", {"PICTURES"}},
+        {"two assignments on a line",
+         "XDG_ONE_DIR=\"$HOME/Other\" XDG_TWO_DIR=\"$HOME/Other\"\n",
+         {"ONE", "TWO"}},
+        {"a path that goes on after its quote", "XDG_MUSIC_DIR=\"$HOME\"/Other\n", {"MUSIC"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sandbox_home sandbox;
+        for (const char* directory : {"Desktop", "Other"})
+            testing_support::make_directories(sandbox.home + "/" + directory);
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + r.line);
+        std::vector<std::string> names = r.names;
+        names.emplace_back("DESKTOP");
+        two_readings before = read_by_shell_and_query(sandbox, names);
+        ASSERT_NE(before.shell, before.query);
+        const ino_t original = list_inode(sandbox);
+
+        auto result = sandbox.run({});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out + result.err, "");
+        EXPECT_NE(list_inode(sandbox), original);
+        two_readings after = read_by_shell_and_query(sandbox, names);
+        EXPECT_EQ(after.shell, after.query);
+        EXPECT_EQ(after.query, before.query);
+
+        const std::string rewritten = *testing_support::read_file(sandbox.list_path());
+        const ino_t written = list_inode(sandbox);
+        result = sandbox.run({});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(list_inode(sandbox), written);
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), rewritten);
+    }
+}
+
+// What dash or bash says when it sources the list and prints the desktop's directory.
+testing_support::run_result source_in(const std::string& shell, const sandbox_home& sandbox) {
+    testing_support::run_request request;
+    request.program = shell;
+    request.arguments = {"-c", ". \"$1\"; printf '%s\\n' \"${XDG_DESKTOP_DIR-unset}\"", "sh",
+                         sandbox.list_path()};
+    request.environment = testing_support::minimal_environment({"HOME=" + sandbox.home});
+    return testing_support::run(request);
+}
+
+// A line is made a comment only where that leaves the construct around it whole: a list that
+// dash and bash source without a word is one they still source so once rewritten.
+TEST(ListWriting, RewriteLeavesEveryConstructTheShellsSourceWhole) {
+    const std::string not_in_form = "# not read, write XDG_NAME_DIR=\"PATH\": ";
+    struct row {
+        const char* what;
+        std::string lines;
+        bool commented;  // the entry-like line becomes a comment
+    } rows[] = {
+        {"a line on its own", "XDG_DOWNLOAD_DIR=/data/downloads\n", true},
+        {"two assignments on a line", "XDG_ONE_DIR=\"/srv/one\" XDG_TWO_DIR=\"/srv/two\"\n", true},
+        {"a single-quoted value over two lines", "XDG_DOCUMENTS_DIR='/data/docs\nmore'\n", false},
+        {"a double-quoted text over three lines", "NOTE=\"first\nXDG_A_DIR=/x\n\"\n", false},
+        {"an entry in if ... fi", "if [ -d / ]; then\n  XDG_MUSIC_DIR=/srv/music\nfi\n", false},
+        {"a later line of a name in if ... fi",
+         "XDG_MUSIC_DIR=\"$HOME/Music\"\nif true; then\n  XDG_MUSIC_DIR=\"$HOME/Other\"\nfi\n"
+         "XDG_PICTURES_DIR=/srv/pictures\n",
+         true},
+        {"an entry in a loop", "while false; do\n  XDG_A_DIR=/x\ndone\n", false},
+        {"an entry in a case", "case x in\nx)\n  XDG_A_DIR=/x\n  ;;\nesac\n", false},
+        {"an entry in braces", "{\n  XDG_A_DIR=/x\n}\n", false},
+        {"an entry in a function", "f() {\n  XDG_A_DIR=/x\n}\n", false},
+        {"an entry in a subshell", "(\n  XDG_A_DIR=/x\n)\n", false},
+        {"an entry in a command substitution", "X=$(\n  XDG_A_DIR=/x\n  echo x)\n", false},
+        {"an entry in a here-document", "cat >/dev/null <<EOF\nXDG_A_DIR=/x\nEOF\n", false},
+        {"an entry after a backslash", "true \\\nXDG_A_DIR=/x\n", false},
+        {"an entry after &&", "true &&\nXDG_A_DIR=/x\n", false},
+        {"an entry followed by ||", "XDG_A_DIR=\"/x\" ||\ntrue\n", false},
+        {"an entry after a pipe", "true |\nXDG_A_DIR=/x\n", false},
+        {"an entry whose quote closes lines below", "XDG_A_DIR=\"/a\n$HOME\"\nXDG_B_DIR=/b\n",
+         true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sandbox_home sandbox;
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        sandbox.write_list(r.lines);
+        for (const char* shell : {"/bin/dash", "/bin/bash"}) {
+            auto sourced = source_in(shell, sandbox);
+            ASSERT_EQ(sourced.exit_status, 0) << shell << ": " << sourced.err;
+            ASSERT_EQ(sourced.err, "") << shell;
+        }
+        auto result = sandbox.run({});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        const std::string rewritten = *testing_support::read_file(sandbox.list_path());
+        EXPECT_EQ(rewritten.find(not_in_form) != std::string::npos ||
+                      rewritten.find("is given above") != std::string::npos,
+                  r.commented)
+            << rewritten;
+        EXPECT_TRUE(rewritten.ends_with("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n")) << rewritten;
+        for (const char* shell : {"/bin/dash", "/bin/bash"}) {
+            auto sourced = source_in(shell, sandbox);
+            EXPECT_EQ(sourced.exit_status, 0) << shell << ": " << rewritten;
+            EXPECT_EQ(sourced.err, "") << shell << ": " << rewritten;
+            EXPECT_EQ(sourced.out, sandbox.home + "/Desktop\n") << shell << ": " << rewritten;
+        }
+        // Read and rewritten again, the list comes back byte for byte.
+        sandbox.write_defaults("DESKTOP=Desktop\nTEMPLATES=Templates\n");
+        result = sandbox.run({});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  rewritten + "XDG_TEMPLATES_DIR=\"$HOME/Templates\"\n");
     }
 }
 

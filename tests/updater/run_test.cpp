@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "common/privileges.h"
@@ -222,6 +223,44 @@ TEST(PlainRun, UnsavableLocaleFileIsReportedButTheRunSucceeds) {
         EXPECT_EQ(result.err, "Can't save homeplaces.locale\n") << full_device;
         EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
                   header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    }
+}
+
+// A file the run opens would take the lowest free descriptor, and with it the messages meant
+// for a closed standard stream.
+TEST(PlainRun, ClosedStandardStreamsTakeNoFileTheRunOpens) {
+    const std::vector<int> closed_sets[] = {{1, 2}, {0, 1, 2}, {1}, {2}, {0}};
+    for (const std::vector<int>& closed : closed_sets) {
+        std::string shown;
+        for (int descriptor : closed)
+            shown += std::to_string(descriptor);
+        SCOPED_TRACE("closed: " + shown);
+        sandbox_home sandbox;
+        sandbox.write_defaults("MUSIC=Music\nDESKTOP=Desktop\n");
+        sandbox.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+        testing_support::run_request request;
+        request.in_child = [&closed] {
+            for (int descriptor : closed)
+                close(descriptor);
+        };
+        auto result = sandbox.run_request(request);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  header + "XDG_MUSIC_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+        EXPECT_EQ(testing_support::read_file(sandbox.config(".homeplaces.dirs.lock")), "");
+        EXPECT_EQ(directory_entries(sandbox.config("")),
+                  (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
+
+        // The query still tells a lost standard output from a written one.
+        sandbox.program = updater_testing::dir_query_program;
+        request.arguments = {"MUSIC"};
+        result = sandbox.run_request(request);
+        auto is_closed = [&closed](int descriptor) {
+            return std::find(closed.begin(), closed.end(), descriptor) != closed.end();
+        };
+        EXPECT_EQ(result.exit_status, is_closed(1) ? 1 : 0);
+        const bool told = is_closed(1) && !is_closed(2);
+        EXPECT_EQ(result.err, told ? "xdg-homeplaces-dir: write error: Bad file descriptor\n" : "");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace updater {
@@ -39,10 +40,14 @@ enum class kept_kind : std::uint8_t {
     tail,          // verbatim, after its element's closing quote
     not_in_form,   // as a comment that says how the list's lines are written
     given_above,   // as a comment that says its name was given above
+    // An element's line whose quote does not close there, where a shell reads on into the
+    // lines below: written in its element's place, as it was read, while its path stays.
+    unclosed,
 };
 
 // Lines of the list file that hold no assignment the list reads, written back in their place:
-// before `element`, or, as a `tail`, after that element's closing quote. Lines that follow each
+// before `element`, or, as a `tail`, after that element's closing quote; or an `unclosed`
+// element's own line. Lines that follow each
 // other in the file and are kept alike are one record, each line after the first following a
 // newline in `text`.
 struct kept_line {
@@ -94,6 +99,8 @@ struct assignment_list {
     void keep(std::size_t element, kept_kind kind, std::string_view text);
     void keep_held(std::size_t element, kept_kind kind, std::string_view text);
     const std::vector<kept_line>& kept_lines() const noexcept { return kept; }
+    // The kept lines, which the list no longer holds, to be kept anew.
+    std::vector<kept_line> take_kept_lines() noexcept { return std::exchange(kept, {}); }
 
     struct iterator {
         using value_type = assignment_view;

@@ -89,6 +89,11 @@ struct value_start {
     std::string_view name;
     std::string_view value;
     bool begins_as_written = false;  // the line begins as the writer begins one, up to the value
+    const char* closing_quote = nullptr;  // the first unescaped double quote, if there is one
+    bool escapes = false;                 // a backslash comes before it
+    // Nothing but blanks and a comment follows the closing quote: a shell reads the line as
+    // the assignment alone, as the list's readers do.
+    bool in_form = true;
 };
 // None when the line holds no assignment.
 std::optional<value_start> find_assignment_value(std::string_view line);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,7 +49,7 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
     // not read, each as a comment that says why.
     auto write_kept_lines = [&](std::size_t element) {
         for (; next_kept != kept.end() && next_kept->element == element &&
-               next_kept->kind != kept_kind::tail;
+               next_kept->kind != kept_kind::tail && next_kept->kind != kept_kind::unclosed;
              ++next_kept) {
             if (next_kept->kind == kept_kind::as_it_stands) {
                 write_text(next_kept->text);
@@ -75,6 +76,17 @@ bool write_lines(std::FILE* file, const assignment_list& assignments) {
             next_kept->kind == kept_kind::tail)
             tail = (next_kept++)->text;
         assignment_view assignment = assignments[i];
+        if (next_kept != kept.end() && next_kept->element == i &&
+            next_kept->kind == kept_kind::unclosed) {
+            // A shell reads on from its open quote: while the path stays, so does the line.
+            const std::string_view as_read = (next_kept++)->text;
+            std::optional<dir_assignment> read = parse_list_line(as_read);
+            if (read && read->path == assignment.path) {
+                write_text(as_read);
+                write_text("\n");
+                continue;
+            }
+        }
         // After a path over several lines a comment stands on a line of its own, where the
         // reader finds it again.
         std::string_view own_line;

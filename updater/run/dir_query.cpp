@@ -11,6 +11,7 @@
 
 #include "formats/list_reader.h"
 #include "steps/configuration_search.h"
+#include "support/error_text.h"
 #include "support/home_relative_path.h"
 #include "support/memory_refusal.h"
 #include "support/regular_file.h"
@@ -23,7 +24,7 @@ namespace {
 
 void report_unreadable(const std::string& path, int error) {
     std::fprintf(stderr, "xdg-homeplaces-dir: Can't read %s: %s\n", path.c_str(),
-                 std::strerror(error));
+                 error_text(error).c_str());
 }
 
 // Why the list is not to be read: another user made it, or a link or a directory on the way
@@ -188,7 +189,7 @@ int run_dir_query(int argc, char** argv) {
     // A write that failed on the way leaves the stream's error set until it is closed.
     bool written = std::ferror(stdout) == 0;
     if (std::fclose(stdout) != 0 || !written) {
-        std::perror("xdg-homeplaces-dir: write error");
+        std::fprintf(stderr, "xdg-homeplaces-dir: write error: %s\n", error_text(errno).c_str());
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 
 #include <libintl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,11 @@ int set_one_assignment(run_state& run) {
     const run_options& options = run.options;
     std::string path = home_relative_path(run.home, *options.set_path);
     // The reader keeps a hand-edited line from being swallowed into the path before it, so a
-    // path with such a line in it would come back cut.
-    if (!path_reads_back(path)) {
+    // path with such a line in it would come back cut; to a reader that breaks lines at a
+    // carriage return too, such a line may follow one.
+    std::string broken_at_returns = path;
+    std::replace(broken_at_returns.begin(), broken_at_returns.end(), '\r', '\n');
+    if (!path_reads_back(path) || !path_reads_back(broken_at_returns)) {
         std::printf(
             "directory value has a line that would read as a comment or another "
             "assignment (was %s)\n",
@@ -82,6 +86,12 @@ int set_one_assignment(run_state& run) {
         std::fprintf(stderr,
                      "%s is written with a backslash before each \", \\, $ and `; a program "
                      "that reads the list without unescaping it shows those backslashes\n",
+                     options.set_path->c_str());
+    if (path.find_first_of("\n\r") != std::string::npos)
+        std::fprintf(stderr,
+                     "%s holds a newline or a carriage return; a program that reads the list "
+                     "a line at a time, or takes a carriage return for a line's end, reads "
+                     "another path\n",
                      options.set_path->c_str());
     return 0;
 }

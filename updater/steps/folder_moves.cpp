@@ -25,6 +25,7 @@
 #include "steps/name_localisation.h"
 #include "steps/reconciliation.h"
 #include "steps/rename_journal.h"
+#include "support/error_text.h"
 #include "support/file_descriptor.h"
 #include "support/holding_folder.h"
 #include "support/home_relative_path.h"
@@ -127,7 +128,7 @@ judgement judge_move(const std::string& old_path, const std::string& new_path,
     struct stat old_status {};
     if (lstat(old_path.c_str(), &old_status) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
-            return stays_because(std::strerror(errno));
+            return stays_because(error_text(errno));
         return {is_directory(new_path) ? move_kind::by_hand : move_kind::nothing_there, {}};
     }
     if (!is_directory(old_path))
@@ -162,7 +163,7 @@ std::string failure_reason(int error, const std::string& new_shown) {
         case EXDEV:
             return new_shown + " is on another file system";
         default:
-            return std::strerror(error);
+            return error_text(error);
     }
 }
 
@@ -200,7 +201,7 @@ move_result carry_out(const folder_move& move, std::string& reason, const std::s
     if (reason = why_kept(old_status, places); !reason.empty())
         return move_result::failed;
     if (!create_directory_path(directory_of(move.new_path))) {
-        reason = std::strerror(errno);
+        reason = error_text(errno);
         return move_result::failed;
     }
     file_descriptor new_parent = open_parent(move.new_path);

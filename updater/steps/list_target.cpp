@@ -9,6 +9,7 @@
 
 #include "formats/list_reader.h"
 #include "steps/configuration_search.h"
+#include "support/error_text.h"
 #include "support/regular_file.h"
 
 namespace updater {
@@ -117,6 +118,9 @@ void read_list_of(run_state& run, const list_target& target) {
         file_descriptor file = open_regular_for_reading_at(list.directory.number, list.name);
         if (!file.is_open() || !read_list_lines(file.number, run.current_assignments))
             error = errno;
+        // Until they are comments, a shell and the list's readers read the list differently.
+        if (holds_unread_lines(run.current_assignments))
+            run.list_changed = true;
     } else if (list.resolved()) {
         error = ENOENT;
     }
@@ -125,7 +129,7 @@ void read_list_of(run_state& run, const list_target& target) {
     if (list.open_to_others)
         refuse_shared_place(list);
     if (error != 0 && error != ENOENT && error != ENOTDIR && !target.dummy) {
-        std::fprintf(stderr, "Can't read homeplaces.dirs: %s\n", std::strerror(error));
+        std::fprintf(stderr, "Can't read homeplaces.dirs: %s\n", error_text(error).c_str());
         std::exit(1);
     }
 }

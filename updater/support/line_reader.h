@@ -49,6 +49,9 @@ text_line line_at(char* at, char* end, bool may_hold_nul = true);
 
 // Whether [begin, end) holds a NUL byte.
 bool holds_nul(const char* begin, const char* end);
+inline bool holds_nul(std::string_view text) {
+    return holds_nul(text.data(), text.data() + text.size());
+}
 
 // The lines of [begin, end), a last one without a newline among them.
 std::size_t count_lines(const char* begin, const char* end);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "support/error_text.h"
 #include "support/text_utilities.h"
 
 namespace updater {
@@ -30,7 +31,8 @@ void pause_for(std::chrono::milliseconds pause) {
 }
 
 [[noreturn]] void cannot_open(const std::string& path, int error) {
-    std::fprintf(stderr, "Can't open the lock file %s: %s\n", path.c_str(), std::strerror(error));
+    std::fprintf(stderr, "Can't open the lock file %s: %s\n", path.c_str(),
+                 error_text(error).c_str());
     std::exit(1);
 }
 
