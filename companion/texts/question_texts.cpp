@@ -16,9 +16,9 @@ notification_text question_text(std::span<const folder_rename> folders) {
        language" is another than the one the user's session is in now. */
     text.summary = dngettext(text_domain, "A folder has a name of another language",
                              "Folders have names of another language", count);
-    /* TRANSLATORS: the notification's text goes on with one line a folder, its current name
-       and its new one. */
     text.body = dngettext(text_domain,
+                          /* TRANSLATORS: the notification's text goes on with one line a
+                             folder, its current name and its new one. */
                           "This folder can take its name in your language, with everything in it:",
                           "These folders can take their names in your language, with everything "
                           "in them:",

@@ -40,10 +40,10 @@ notification_text result_text(std::span<const folder_rename> moved,
     if (headed)
         /* TRANSLATORS: heading of the lines of the folders that kept their names. */
         append_line(text.body, dcgettext(text_domain, "Not renamed:", LC_MESSAGES));
+    /* TRANSLATORS: stands between a folder that kept its name and the reason why. */
+    const std::string before_reason = dcgettext(text_domain, ": ", LC_MESSAGES);
     for (const folder_stay& stay : stayed)
-        /* TRANSLATORS: stands between a folder that kept its name and the reason why. */
-        append_line(text.body, rename_line(stay.folder) +
-                                   dcgettext(text_domain, ": ", LC_MESSAGES) +
+        append_line(text.body, rename_line(stay.folder) + before_reason +
                                    stay_reason_text(stay.reason, stay.error));
     return text;
 }

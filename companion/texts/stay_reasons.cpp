@@ -34,23 +34,25 @@ const char* message_of(stay_reason reason) {
                disk. */
             return dcgettext(text_domain, "its new place is on another file system", LC_MESSAGES);
         case stay_reason::new_name_in_use:
-            /* TRANSLATORS: why a folder was not renamed: the folder by the new name is already
-               the one in use, so the user moves the old folder's files into it. */
             return dcgettext(text_domain,
+                             /* TRANSLATORS: why a folder was not renamed: the folder by the new
+                                name is already the one in use, so the user moves the old
+                                folder's files into it. */
                              "the folder by the new name is in use already; move what it holds "
                              "by hand",
                              LC_MESSAGES);
         case stay_reason::reached_through_link:
-            /* TRANSLATORS: why a folder's place in the list of folders stays as it was: the
-               list reaches the folder through a symbolic link. */
             return dcgettext(text_domain,
+                             /* TRANSLATORS: why a folder's place in the list of folders stays
+                                as it was: the list reaches the folder through a symbolic
+                                link. */
                              "the list reaches it through a link, which still names the old "
                              "folder",
                              LC_MESSAGES);
         case stay_reason::renames_not_recorded:
-            /* TRANSLATORS: why no folder was renamed: the record that lets an interrupted
-               rename be finished could not be written. */
             return dcgettext(text_domain,
+                             /* TRANSLATORS: why no folder was renamed: the record that lets an
+                                interrupted rename be finished could not be written. */
                              "the renames could not be recorded, so no folder was renamed",
                              LC_MESSAGES);
         case stay_reason::system_error:
