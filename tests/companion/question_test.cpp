@@ -21,7 +21,7 @@ namespace {
 using companion::question_outcome;
 using companion::session_state;
 using companion_testing::service_record;
-using testing_support::PrintTo;
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 
 // Short enough for a test, long enough for a loaded machine.
 constexpr std::uint64_t test_call_bound_usec = 2'000'000;
@@ -339,8 +339,8 @@ TEST_P(Shown, TheServiceGetsTheNotificationAsGiven) {
                                   "Folders have names of another language",
                                   GetParam().body,
                                   "rename=Rename folders;keep=Keep names",
-                                  "desktop-entry=s:xdg-homeplaces-ask;urgency=y:1;resident=b:true;"
-                                  "x-test-number=i:-7",
+                                  std::string("desktop-entry=s:xdg-homeplaces-ask;urgency=y:1;") +
+                                      "resident=b:true;x-test-number=i:-7",
                                   "0"};
     EXPECT_EQ(*shown, expected);
 }

@@ -14,7 +14,7 @@ std::string dbus_daemon_program() {
     const char* path = std::getenv("PATH");
     std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
     for (std::string directory; std::getline(directories, directory, ':');) {
-        const std::string candidate = directory + "/dbus-daemon";
+        std::string candidate = directory + "/dbus-daemon";
         if (!directory.empty() && access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }

@@ -24,7 +24,7 @@ using companion::folder_rename;
 using companion::folder_stay;
 using companion::notification_text;
 using companion::stay_reason;
-using testing_support::PrintTo;
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 
 // The session's language: a locale built for the test, or C.
 struct language {
