@@ -69,7 +69,7 @@ call_reply call_method(session_bus& bus, sd_bus_message* call) {
         result.error = -ENOTCONN;
         return result;
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // what SD_BUS_ERROR_NULL gives, without its C compound literal
     sd_bus_message* reply = nullptr;
     const int r = sd_bus_call(bus.connection, call, bus.call_bound_usec, &error, &reply);
     if (r < 0) {

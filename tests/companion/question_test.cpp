@@ -297,18 +297,19 @@ TEST_P(Question, AnswersAreTakenOnlyAsTheServiceGivesThem) {
 INSTANTIATE_TEST_SUITE_P(Cases, Question, ::testing::ValuesIn(question_cases),
                          testing_support::case_name{});
 
-// The notification as the service receives it; a service that reads markup in the body gets
-// the body's special characters as entities.
+// The notification as the service receives it, the id of one it replaces included; a service
+// that reads markup in the body gets the body's special characters as entities.
 struct shown_case {
     const char* name;
     const char* capabilities;
+    std::uint32_t replaces_id;
     const char* body;
 };
 
 const shown_case shown_cases[] = {
-    {"PlainBody", "--capabilities=actions,body",
+    {"PlainBody", "--capabilities=actions,body", 0,
      "Schreibtisch → Bureau\nBilder & Fotos → <Images>"},
-    {"MarkupBody", "--capabilities=actions,body,body-markup",
+    {"MarkupBodyReplacingAnother", "--capabilities=actions,body,body-markup", 7,
      "Schreibtisch → Bureau\nBilder &amp; Fotos → &lt;Images&gt;"},
 };
 
@@ -319,7 +320,7 @@ TEST_P(Shown, TheServiceGetsTheNotificationAsGiven) {
     ASSERT_NO_FATAL_FAILURE(
         companion_testing::start_test_service(service, bus, {GetParam().capabilities}));
     companion::notification question = sample_question();
-    question.replaces_id = 0;
+    question.replaces_id = GetParam().replaces_id;
     background_companion companion;
     start_in_background(companion, question, 10 * minutes);
     std::optional<service_record> shown;
@@ -334,7 +335,7 @@ TEST_P(Shown, TheServiceGetsTheNotificationAsGiven) {
     const service_record expected{"notify",
                                   shown->at(1),
                                   "xdg-homeplaces-ask",
-                                  "0",
+                                  std::to_string(GetParam().replaces_id),
                                   "folder",
                                   "Folders have names of another language",
                                   GetParam().body,
