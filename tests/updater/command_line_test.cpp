@@ -19,6 +19,7 @@ using updater_testing::check_run_case;
 using updater_testing::list_of_text;
 using updater_testing::run_bounded;
 using updater_testing::run_case;
+using updater_testing::RunCases;
 using updater_testing::sandbox_home;
 
 const std::string usage =
@@ -40,13 +41,6 @@ void expect_only_the_setting(sandbox_home& sandbox, const run_result&) {
 }
 
 const std::string not_a_name = "directory name must be letters, digits and '_' only (was ";
-
-class CommandLineCases : public testing::TestWithParam<run_case> {};
-
-TEST_P(CommandLineCases, WhatTheRunSaysAndLeaves) {
-    sandbox_home sandbox;
-    check_run_case(sandbox, GetParam());
-}
 
 // Arguments that end the run before anything is read or written.
 class StoppingArguments : public testing::TestWithParam<run_case> {};
@@ -124,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name{});
 
 INSTANTIATE_TEST_SUITE_P(
-    SetOperation, CommandLineCases,
+    SetOperation, RunCases,
     testing::Values(
         run_case{.name = "dummy_output_reads_the_usual_list_and_writes_elsewhere",
                  .list = "XDG_MUSIC_DIR=\"$HOME/Music\"\n",

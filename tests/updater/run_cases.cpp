@@ -44,9 +44,17 @@ void check_run_case(sandbox_home& sandbox, const run_case& c) {
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)
         arguments.push_back(in_sandbox(sandbox, argument));
-    auto result = c.unprivileged ? sandbox.run_unprivileged(arguments)
-                  : c.bounded    ? run_bounded(sandbox, arguments)
-                                 : sandbox.run(arguments);
+    testing_support::run_result result;
+    if (c.unprivileged) {
+        result = sandbox.run_unprivileged(arguments);
+    } else if (c.bounded) {
+        result = run_bounded(sandbox, arguments);
+    } else {
+        testing_support::run_request request;
+        request.arguments = arguments;
+        request.in_child = c.in_child;
+        result = sandbox.run_request(request);
+    }
     EXPECT_FALSE(result.signalled) << "signal " << result.signal;
     EXPECT_EQ(result.exit_status, c.status) << result.err;
     EXPECT_EQ(result.out, in_sandbox(sandbox, c.out));
@@ -57,6 +65,11 @@ void check_run_case(sandbox_home& sandbox, const run_case& c) {
     }
     if (c.then)
         c.then(sandbox, result);
+}
+
+TEST_P(RunCases, WhatTheRunSaysAndLeaves) {
+    sandbox_home sandbox;
+    check_run_case(sandbox, GetParam());
 }
 
 }  // namespace updater_testing

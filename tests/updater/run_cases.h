@@ -4,6 +4,8 @@
 // prints and leaves behind. Text in a row names the sandbox's own paths as {home}, {config}
 // (the configuration directory, with its slash) and {dir} (the sandbox itself).
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@ struct run_case {
     std::vector<std::string> arguments = {};
     bool bounded = false;       // run under the alarm and the memory bound
     bool unprivileged = false;  // run as the user for whom permission bits count; root only
+    std::function<void()> in_child = {};  // runs in the child just before exec
     int status = 0;
     std::string out = {};
     std::string err = {};
@@ -39,5 +42,8 @@ std::string in_sandbox(const sandbox_home& sandbox, const std::string& text);
 
 // Sets the account up as the case says, runs the program and checks what the case states.
 void check_run_case(sandbox_home& sandbox, const run_case& c);
+
+// Cases run in a plain sandboxed account, each file's table instantiated where it lies.
+class RunCases : public testing::TestWithParam<run_case> {};
 
 }  // namespace updater_testing

@@ -19,9 +19,9 @@ namespace {
 
 using testing_support::case_name;
 using testing_support::run_result;
-using updater_testing::check_run_case;
 using updater_testing::directory_entries;
 using updater_testing::run_case;
+using updater_testing::RunCases;
 using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
@@ -58,13 +58,6 @@ void expect_locale_file_replaced(const sandbox_home& sandbox, const std::string&
 }
 
 const char* const desktop_line = "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
-
-class RunCases : public testing::TestWithParam<run_case> {};
-
-TEST_P(RunCases, WhatTheRunSaysAndLeaves) {
-    sandbox_home sandbox;
-    check_run_case(sandbox, GetParam());
-}
 
 const run_case run_cases[] = {
     {.name = "fresh_account_gets_directories_list_and_locale_file",
