@@ -281,40 +281,37 @@ INSTANTIATE_TEST_SUITE_P(
                         .name = "C", .locale = "C", .desktop = "Desktop", .recorded = "C"}),
     case_name{});
 
-// Whether it holds the domain's catalogue or not, the catalogues under XDG_DATA_DIRS are never
-// looked at once the built-in catalogue directory exists.
-struct built_in_case {
-    const char* name = "";
-    const char* catalogue = nullptr;  // none: the directory is there, but empty
-    const char* downloads = "";
-};
-
-class BuiltInCatalogueCases : public testing::TestWithParam<built_in_case> {};
-
-TEST_P(BuiltInCatalogueCases, BuiltInCatalogueDirectoryIsPreferredOverDataDirs) {
+// Its directory is one for the whole build tree, so its two cases run one after the other.
+TEST(Translation, BuiltInCatalogueDirectoryIsPreferredOverDataDirs) {
     testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
-    const built_in_case& c = GetParam();
     const std::string built_in = updater_testing::own_catalogue_dir;
-    std::filesystem::remove_all(built_in);
-    testing_support::make_directories(built_in);
-    if (c.catalogue != nullptr)
-        testing_support::compile_catalogue(c.catalogue,
-                                           built_in + "/de/LC_MESSAGES/xdg-homeplaces.mo");
-    german_account sandbox;
-    sandbox.program = updater_testing::own_catalogues_program;
-    sandbox.write_defaults("DOWNLOAD=Downloads\n");
-    EXPECT_EQ(sandbox.run({}).exit_status, 0);
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-              header + "XDG_DOWNLOAD_DIR=\"$HOME/" + c.downloads + "\"\n");
+    // Whether it holds the domain's catalogue or not, the catalogues under XDG_DATA_DIRS are
+    // never looked at once it exists.
+    struct row {
+        const char* what = "";
+        const char* catalogue = nullptr;  // none: the directory is there, but empty
+        const char* downloads = "";
+    } rows[] = {
+        {.what = "empty", .downloads = "Downloads"},
+        {.what = "with a catalogue",
+         .catalogue = "msgid \"Downloads\"\nmsgstr \"Geladen\"\n",
+         .downloads = "Geladen"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(built_in);
+        testing_support::make_directories(built_in);
+        if (r.catalogue != nullptr)
+            testing_support::compile_catalogue(r.catalogue,
+                                               built_in + "/de/LC_MESSAGES/xdg-homeplaces.mo");
+        german_account sandbox;
+        sandbox.program = updater_testing::own_catalogues_program;
+        sandbox.write_defaults("DOWNLOAD=Downloads\n");
+        ASSERT_EQ(sandbox.run({}).exit_status, 0);
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  header + "XDG_DOWNLOAD_DIR=\"$HOME/" + r.downloads + "\"\n");
+    }
     std::filesystem::remove_all(built_in);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Translation, BuiltInCatalogueCases,
-    testing::Values(built_in_case{.name = "empty", .downloads = "Downloads"},
-                    built_in_case{.name = "with_a_catalogue",
-                                  .catalogue = "msgid \"Downloads\"\nmsgstr \"Geladen\"\n",
-                                  .downloads = "Geladen"}),
-    case_name{});
 
 }  // namespace
