@@ -14,7 +14,6 @@ namespace {
 using testing_support::case_name;
 using testing_support::read_file;
 using testing_support::run_request;
-using testing_support::run_result;
 using updater_testing::check_run_case;
 using updater_testing::list_of_text;
 using updater_testing::run_bounded;
@@ -34,7 +33,7 @@ void with_an_unusable_filename_encoding(sandbox_home& sandbox) {
                                 "filename_encoding=no-such-thing\n");
 }
 
-void expect_only_the_setting(sandbox_home& sandbox, const run_result&) {
+void expect_only_the_setting(sandbox_home& sandbox) {
     EXPECT_EQ(updater_testing::directory_entries(sandbox.config("")),
               std::vector<std::string>{"homeplaces.conf"});
     EXPECT_FALSE(testing_support::exists(sandbox.home + "/Desktop"));
@@ -125,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .arguments = {"--dummy-output", "{dir}/out/dirs", "--set", "DESKTOP", "/d"},
                  .list_after = "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_EQ(read_file(sandbox.dir / "out/dirs"),
                                    *read_file(sandbox.list_path()) + "XDG_DESKTOP_DIR=\"/d\"\n");
                          EXPECT_EQ(testing_support::file_mode(sandbox.dir / "out"), 0700);

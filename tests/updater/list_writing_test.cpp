@@ -24,7 +24,6 @@
 namespace {
 
 using testing_support::case_name;
-using testing_support::run_result;
 using updater_testing::check_run_case;
 using updater_testing::directory_entries;
 using updater_testing::run_bounded;
@@ -52,7 +51,7 @@ void open_to_others(sandbox_home& sandbox) {
     ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0644));
 }
 
-void expect_the_old_list_as_it_was(sandbox_home& sandbox, const run_result&) {
+void expect_the_old_list_as_it_was(sandbox_home& sandbox) {
     EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0644);
     EXPECT_EQ(directory_entries(sandbox.config("")),
               (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
@@ -100,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .status = 1,
                  .err = "Can't save homeplaces.dirs\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_EQ(testing_support::read_file(sandbox.home + "/.config"),
                                    "not a directory");
                      }},
@@ -111,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .status = 1,
                  .err = "Can't save homeplaces.dirs, failed to create directory\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_FALSE(testing_support::exists(sandbox.dir / "missing"));
                      }},
         // A login decides without the lock and makes no lock file; a --set takes the lock
@@ -124,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .err = "Can't read homeplaces.dirs: Permission denied\n",
                  .list_after = "XDG_MUSIC_DIR=\"/srv/music\"\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_EQ(directory_entries(sandbox.config("")),
                                    std::vector<std::string>{"homeplaces.dirs"});
                      }},
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .err = "Can't read homeplaces.dirs: Permission denied\n",
                  .list_after = "XDG_MUSIC_DIR=\"/srv/music\"\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_EQ(directory_entries(sandbox.config("")),
                                    (std::vector<std::string>{".homeplaces.dirs.lock",
                                                              "homeplaces.dirs"}));
@@ -154,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .err = "Can't save homeplaces.dirs: {config}homeplaces.dirs is not a regular "
                         "file\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_EQ(directory_entries(sandbox.home),
                                    std::vector<std::string>{".config"});
                      }},
@@ -167,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .status = 1,
                  .err = "Can't save homeplaces.dirs\n",
                  .then =
-                     [](sandbox_home&, const run_result&) {
+                     [](sandbox_home&) {
                          EXPECT_FALSE(testing_support::exists("/brindle-never-written.dirs"));
                      }}),
     case_name{});

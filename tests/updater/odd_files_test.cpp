@@ -21,7 +21,6 @@ namespace {
 
 using testing_support::case_name;
 using testing_support::read_file;
-using testing_support::run_result;
 using testing_support::write_file;
 using updater_testing::directory_entries;
 using updater_testing::has_name;
@@ -125,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .err = "Can't save homeplaces.dirs\n"}),
     case_name{});
 
-void expect_the_other_files_as_they_were(sandbox_home& sandbox, const run_result&) {
+void expect_the_other_files_as_they_were(sandbox_home& sandbox) {
     EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/Desktop"));
     for (const char* name : {"homeplaces.conf", "homeplaces.defaults", "homeplaces.locale"})
         EXPECT_EQ(describe(sandbox.config(name)), "fifo") << name;
@@ -157,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .bounded = true,
                  .err = "Can't save homeplaces.locale\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_EQ(describe(sandbox.config("homeplaces.locale")),
                                    "link to /dev/zero");
                      }},
@@ -171,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .status = 1,
                  .err = "Can't save homeplaces.dirs\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_EQ(describe(sandbox.list_path()),
                                    "link to ../dotfiles/homeplaces.dirs");
                          EXPECT_FALSE(testing_support::exists(sandbox.home + "/dotfiles"));

@@ -64,7 +64,7 @@ void check_run_case(sandbox_home& sandbox, const run_case& c) {
                   std::string(updater::list_file_header) + in_sandbox(sandbox, *c.list_after));
     }
     if (c.then)
-        c.then(sandbox, result);
+        c.then(sandbox);
 }
 
 TEST_P(RunCases, WhatTheRunSaysAndLeaves) {

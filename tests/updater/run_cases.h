@@ -34,7 +34,7 @@ struct run_case {
     std::string err = {};
     std::optional<std::string> list_after = {};  // its lines after the header; unchecked when none
     // What else the run must leave, and the runs that follow it.
-    std::function<void(sandbox_home&, const testing_support::run_result&)> then = {};
+    std::function<void(sandbox_home&)> then = {};
 };
 
 // `text` with {home}, {config} and {dir} replaced by the sandbox's paths.

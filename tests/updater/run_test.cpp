@@ -18,7 +18,6 @@
 namespace {
 
 using testing_support::case_name;
-using testing_support::run_result;
 using updater_testing::directory_entries;
 using updater_testing::run_case;
 using updater_testing::RunCases;
@@ -66,7 +65,7 @@ const run_case run_cases[] = {
                    "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
                    "XDG_DOCUMENTS_DIR=\"$HOME/Documents/Work\"\n",
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "C");
              EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0600);
              EXPECT_EQ(testing_support::file_mode(sandbox.home + "/.config"), 0700);
@@ -100,7 +99,7 @@ const run_case run_cases[] = {
      .err = "{home}/Music was removed, reassigning MUSIC to homedir\n",
      .list_after = "XDG_MUSIC_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              EXPECT_FALSE(testing_support::exists(sandbox.home + "/Music"));
              // The list was not empty: no locale file.
              EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
@@ -114,7 +113,7 @@ const run_case run_cases[] = {
      .err = "Invalid name in homeplaces.defaults: X$(touch${IFS}ran)Y\n",
      .list_after = desktop_line,
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              EXPECT_EQ(directory_entries(sandbox.home),
                        (std::vector<std::string>{".config", "Desktop"}));
          }},
@@ -135,7 +134,7 @@ const run_case run_cases[] = {
              testing_support::write_file(sandbox.config("homeplaces.conf"), "enabled=False\n");
          },
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
              EXPECT_EQ(directory_entries(sandbox.config("")),
                        std::vector<std::string>{"homeplaces.conf"});
@@ -156,7 +155,7 @@ const run_case run_cases[] = {
      .status = 1,
      .err = "Can't open {config}homeplaces.defaults\n",
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
          }},
     // A home owned by root is closed to the unprivileged user. Without a configuration
@@ -168,7 +167,7 @@ const run_case run_cases[] = {
      .status = 1,
      .err = "Can't save homeplaces.dirs, failed to create directory\n",
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              EXPECT_TRUE(directory_entries(sandbox.home).empty());
              testing_support::make_directories(sandbox.config(""));
              ASSERT_EQ(0, chown(sandbox.config("").c_str(), testing_support::unprivileged_id,
@@ -185,7 +184,7 @@ const run_case run_cases[] = {
              make_linked_locale_file(sandbox, sandbox.config("homeplaces.locale"));
          },
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              expect_locale_file_replaced(sandbox, sandbox.config("homeplaces.locale"));
          }},
     {.name = "linked_locale_file_is_replaced_at_its_end",
@@ -195,7 +194,7 @@ const run_case run_cases[] = {
              make_linked_locale_file(sandbox, sandbox.home + "/dotfiles/locale");
          },
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              expect_locale_file_replaced(sandbox, sandbox.home + "/dotfiles/locale");
              EXPECT_EQ(directory_entries(sandbox.home + "/dotfiles"),
                        std::vector<std::string>{"locale"});
@@ -290,7 +289,7 @@ void without_a_home(sandbox_home& sandbox) {
     sandbox.extra_environment = {"XDG_CONFIG_HOME=" + config_home};
 }
 
-void expect_nothing_but_the_defaults(sandbox_home& sandbox, const run_result&) {
+void expect_nothing_but_the_defaults(sandbox_home& sandbox) {
     EXPECT_EQ(directory_entries(sandbox.dir / "config"),
               std::vector<std::string>{"homeplaces.defaults"});
 }
@@ -302,7 +301,7 @@ const run_case home_cases[] = {
      .defaults = "DESKTOP=Desktop\n",
      .prepare = [](sandbox_home& sandbox) { sandbox.password_entry = false; },
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              EXPECT_TRUE(testing_support::is_directory(sandbox.decoy_home + "/Desktop"));
              EXPECT_TRUE(testing_support::exists(sandbox.decoy_home + "/.config/homeplaces.dirs"));
              EXPECT_TRUE(directory_entries(sandbox.home).empty());
@@ -340,7 +339,7 @@ const run_case home_cases[] = {
          },
      .arguments = {"--set", "DESKTOP", "/d"},
      .then =
-         [](sandbox_home& sandbox, const run_result&) {
+         [](sandbox_home& sandbox) {
              EXPECT_TRUE(testing_support::read_file(sandbox.dir / "config/homeplaces.dirs")
                              ->ends_with("XDG_DESKTOP_DIR=\"$HOME/d\"\n"));
          }},

@@ -16,7 +16,6 @@
 namespace {
 
 using testing_support::case_name;
-using testing_support::run_result;
 using updater_testing::check_run_case;
 using updater_testing::run_case;
 using updater_testing::sandbox_home;
@@ -67,7 +66,7 @@ void in_latin_one_with(sandbox_home& sandbox, const char* setting) {
     testing_support::write_file(sandbox.config("homeplaces.conf"), setting);
 }
 
-void expect_latin_one_names(sandbox_home& sandbox, const run_result&) {
+void expect_latin_one_names(sandbox_home& sandbox) {
     EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/M\xfcll"));
     EXPECT_TRUE(
         testing_support::is_directory(sandbox.home + "/\xd0\x92\xd0\xb8\xd0\xb4\xd0\xb5\xd0\xbe"));
@@ -93,7 +92,7 @@ void with_names_that_leave_their_place(sandbox_home& sandbox) {
 }
 
 // Every path made from such a name stays where the default's own would be.
-void expect_the_defaults_own_places(sandbox_home& sandbox, const run_result&) {
+void expect_the_defaults_own_places(sandbox_home& sandbox) {
     EXPECT_FALSE(testing_support::exists(sandbox.dir / "Escape"));
     EXPECT_FALSE(testing_support::exists(sandbox.dir / "Rooted"));
     EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/Escape"));
@@ -122,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente/Arbeit\"\n"
                                "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_TRUE(
                              testing_support::is_directory(sandbox.home + "/Dokumente/Arbeit"));
                          EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")),
@@ -135,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .list_after = "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                                "XDG_DOWNLOAD_DIR=\"$HOME/Heruntergeladen\"\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_FALSE(
                              testing_support::is_directory(sandbox.home + "/Schreibtisch"));
                      }},
@@ -146,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .list_after = "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
                                "XDG_DOWNLOAD_DIR=\"$HOME/Heruntergeladen\"\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/Schreibtisch"));
                      }},
         run_case{.name = "force_moves_existing_assignments_and_writes_the_locale_file",
@@ -162,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .list_after = "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
                                "XDG_DOWNLOAD_DIR=\"$HOME/Heruntergeladen\"\n",
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_EQ(testing_support::read_file(sandbox.home + "/Desktop/note"),
                                    "keep");
                          EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/Schreibtisch"));
@@ -211,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .defaults = "TRASH=Trash\n",
                  .prepare = in_latin_one,
                  .then =
-                     [](sandbox_home& sandbox, const run_result&) {
+                     [](sandbox_home& sandbox) {
                          EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/M\xc3\xbcll"));
                      }},
         run_case{.name = "catalogue_names_that_leave_their_place_are_not_taken_at_a_fresh_login",
