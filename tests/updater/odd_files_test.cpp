@@ -278,6 +278,10 @@ TEST(LinkedListFile, LinkMovedWhileRunsGoOnNeverMixesTheTwoFiles) {
     write_file(a, header + "XDG_AONLY_DIR=\"/a\"\n", 0600);
     write_file(b, header + "XDG_BONLY_DIR=\"/b\"\n", 0600);
     const std::string list = sandbox.list_path(), flip = sandbox.config("flip");
+    // The list is a link from the first run on, or that run's entry goes to a file the link
+    // then replaces.
+    ASSERT_EQ(0, symlink(a.c_str(), flip.c_str()));
+    ASSERT_EQ(0, rename(flip.c_str(), list.c_str()));
     std::atomic<bool> done = false;
     std::thread flipper([&] {
         for (unsigned i = 0; !done; ++i) {
