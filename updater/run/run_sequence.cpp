@@ -14,6 +14,7 @@
 #include "formats/list_syntax.h"
 #include "formats/list_writer.h"
 #include "run/command_line.h"
+#include "run/run_end_message.h"
 #include "steps/configuration_search.h"
 #include "steps/defaults_file.h"
 #include "steps/folder_moves.h"
@@ -68,8 +69,11 @@ int set_one_assignment(run_state& run) {
             options.set_path->c_str());
         return 1;
     }
-    list_target target = settle_list_target(run);
-    read_list_of(run, target);
+    list_target target;
+    if (step_result failure = settle_list_target(run, target))
+        return say_run_end(*failure);
+    if (step_result failure = read_list_of(run, target))
+        return say_run_end(*failure);
     const rename_outcome renames = move_folders(run, target);
     if (std::optional<std::size_t> existing =
             find_assignment(run.current_assignments, *options.set_name)) {
@@ -97,27 +101,30 @@ int set_one_assignment(run_state& run) {
 }
 
 // A login with nothing to write takes no lock, so that a configuration directory it cannot
-// write (a read-only mount, a list without a lock file beside it) does not fail it. One that
-// must write reads the list again under the lock and decides again.
-bool ends_without_writing(run_state& run) {
-    const std::optional<list_target> seen = look_at_list_target(run);
-    if (!seen || rename_journal_lies_beside(*seen))
-        return false;
-    read_list_of(run, *seen);
-    std::string said;
-    if (!run.list_changed && !reconciliation_writes(run, said)) {
-        move_folders(run, *seen);
-        std::fputs(said.c_str(), stderr);
-        return true;
+// write (a read-only mount, a list without a lock file beside it) does not fail it, and walks
+// to the list once. One that must write reads the list again under the lock and decides
+// again. The run's status when it ends here; nothing when it goes on to write.
+std::optional<int> ends_without_writing(run_state& run, const list_target& seen) {
+    if (!may_be_left_unlocked(seen) || rename_journal_lies_beside(seen))
+        return std::nullopt;
+    if (step_result failure = read_list_of(run, seen))
+        return say_run_end(*failure);
+    std::string messages;
+    if (!run.list_changed && !reconciliation_writes(run, messages)) {
+        move_folders(run, seen);
+        std::fputs(messages.c_str(), stderr);
+        return 0;
     }
     run.current_assignments = assignment_list();
     run.list_changed = false;
-    return false;
+    return std::nullopt;
 }
 
 int run_steps(run_state& run) {
     // Before the settings and the defaults, which would be read from there too.
-    refuse_shared_configuration(run.home);
+    const list_target seen = look_at_list_target(run);
+    if (step_result refused = refuse_shared_place(seen))
+        return say_run_end(*refused);
     read_settings(run);
     if (run.encoding_name && !open_name_converter(run))
         return 1;
@@ -126,11 +133,17 @@ int run_steps(run_state& run) {
     // A --rename is asked for by a person, as a --set is.
     if (!run.settings_enabled && !run.options.rename_mode)
         return 0;
-    read_defaults_file(run);
-    if (!run.options.dummy_target && !run.options.rename_mode && ends_without_writing(run))
-        return 0;
-    list_target target = settle_list_target(run);
-    read_list_of(run, target);
+    if (step_result failure = read_defaults_file(run))
+        return say_run_end(*failure);
+    if (!run.options.dummy_target && !run.options.rename_mode) {
+        if (std::optional<int> status = ends_without_writing(run, seen))
+            return *status;
+    }
+    list_target target;
+    if (step_result failure = settle_list_target(run, target))
+        return say_run_end(*failure);
+    if (step_result failure = read_list_of(run, target))
+        return say_run_end(*failure);
     bool list_was_empty = run.current_assignments.empty();
     const rename_outcome renames = move_folders(run, target);
     reconcile_defaults(run, renames.previewed);
@@ -196,7 +209,10 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
     }
     run_state run;
     // Every path of a run hangs off the home directory: without one nothing is touched.
-    run.home = find_home_directory("");
+    std::optional<std::string> home = find_home_directory();
+    if (!home)
+        std::exit(say_run_end(run_end{end_reason::no_home}));
+    run.home = std::move(*home);
     run.options = std::move(command.options);
     std::exit(run_steps(run));
 }

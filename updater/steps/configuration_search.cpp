@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace updater {
@@ -27,7 +26,7 @@ bool is_regular_file(const std::string& path) {
 
 }  // namespace
 
-std::string find_home_directory(std::string_view message_prefix) {
+std::optional<std::string> find_home_directory() {
     // The password entry wins over HOME. The entry is looked up by user ID alone: opening the
     // whole database around it would load every configured name-service module.
     const passwd* entry = getpwuid(getuid());
@@ -35,9 +34,7 @@ std::string find_home_directory(std::string_view message_prefix) {
         return entry->pw_dir;
     if (const char* home = std::getenv("HOME"))
         return home;
-    std::fprintf(stderr, "%.*sCan't find the home directory: no password entry and no HOME\n",
-                 static_cast<int>(message_prefix.size()), message_prefix.data());
-    std::exit(1);
+    return std::nullopt;
 }
 
 std::string config_home_file(std::string_view home, std::string_view file_name) {

@@ -477,10 +477,10 @@ bool moves_only_default_folders(const run_state& run, std::span<const folder_mov
 bool journal_to_finish(run_state& run, const rename_journal& journal) {
     if (!journal.read)
         return false;
-    // A --set reads no defaults of its own.
+    // A --set reads no defaults of its own; without any, no move is a default's.
     std::string first_copy;
     if (run.default_assignments.empty())
-        load_defaults_file(run, first_copy);
+        static_cast<void>(load_defaults_file(run, first_copy));
     if (moves_only_default_folders(run, journal.moves))
         return true;
     report_journal_left(journal, "it names moves that are no renaming of a default's folder");

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "steps/list_target.h"
+#include "support/files_beside.h"
 #include "support/folder_move.h"
 
 namespace updater {
-
-inline constexpr std::string_view rename_journal_name = "homeplaces.renames";
 
 // Replaces the journal with the moves, under the list's lock; true once it is on disk.
 bool write_rename_journal(const list_target& target, std::span<const folder_move> moves);

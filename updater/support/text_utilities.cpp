@@ -23,10 +23,6 @@ std::string_view base_name(std::string_view path) {
     return path.substr(leading_directories(path).size());
 }
 
-std::string hidden_name_beside(std::string_view path, std::string_view suffix) {
-    return join_text(leading_directories(path), ".", base_name(path), suffix);
-}
-
 std::string directory_of(std::string_view path) {
     std::string_view directory = leading_directories(path);
     if (directory.empty())

@@ -31,9 +31,6 @@ std::string_view leading_directories(std::string_view path);
 // The last component of a path: all of it when it has no '/'.
 std::string_view base_name(std::string_view path);
 
-// A hidden name beside `path`, made of its own: ".<base name><suffix>" in the same directory.
-std::string hidden_name_beside(std::string_view path, std::string_view suffix);
-
 // The directory that holds a path: "." when it names none, "/" for an entry of the root.
 std::string directory_of(std::string_view path);
 
