@@ -17,13 +17,14 @@
 #include "run/run_end_message.h"
 #include "steps/configuration_search.h"
 #include "steps/defaults_file.h"
-#include "steps/folder_moves.h"
+#include "steps/folder_renaming.h"
 #include "steps/list_target.h"
 #include "steps/locale_file.h"
 #include "steps/name_localisation.h"
 #include "steps/reconciliation.h"
 #include "steps/rename_journal.h"
 #include "steps/settings_file.h"
+#include "support/directory_paths.h"
 #include "support/home_relative_path.h"
 #include "support/memory_refusal.h"
 #include "support/text_utilities.h"
@@ -74,7 +75,7 @@ int set_one_assignment(run_state& run) {
         return say_run_end(*failure);
     if (step_result failure = read_list_of(run, target))
         return say_run_end(*failure);
-    const rename_outcome renames = move_folders(run, target);
+    const rename_outcome renames = finish_journal_and_rename(run, target);
     if (std::optional<std::size_t> existing =
             find_assignment(run.current_assignments, *options.set_name)) {
         run.current_assignments.replace_path(*existing, path);
@@ -111,7 +112,7 @@ std::optional<int> ends_without_writing(run_state& run, const list_target& seen)
         return say_run_end(*failure);
     std::string messages;
     if (!run.list_changed && !reconciliation_writes(run, messages)) {
-        move_folders(run, seen);
+        hint_at_renaming(run, seen);
         std::fputs(messages.c_str(), stderr);
         return 0;
     }
@@ -135,7 +136,7 @@ int run_steps(run_state& run) {
         return 0;
     if (step_result failure = read_defaults_file(run))
         return say_run_end(*failure);
-    if (!run.options.dummy_target && !run.options.rename_mode) {
+    if (!run.options.previews() && !run.options.rename_mode) {
         if (std::optional<int> status = ends_without_writing(run, seen))
             return *status;
     }
@@ -145,7 +146,7 @@ int run_steps(run_state& run) {
     if (step_result failure = read_list_of(run, target))
         return say_run_end(*failure);
     bool list_was_empty = run.current_assignments.empty();
-    const rename_outcome renames = move_folders(run, target);
+    const rename_outcome renames = finish_journal_and_rename(run, target);
     reconcile_defaults(run, renames.previewed);
     // The list is written after moves even when they changed no entry, so that the journal
     // can go.
@@ -156,7 +157,7 @@ int run_steps(run_state& run) {
     bool locale_saved = true;
     if (renames.journal_pending) {
         locale_saved = finish_rename_journal(run, target, renames);
-    } else if (!options.dummy_target &&
+    } else if (!options.previews() &&
                (options.rename_mode || (list_written && (list_was_empty || options.force_mode)))) {
         locale_saved = write_locale_file(run, target.lock);
     }

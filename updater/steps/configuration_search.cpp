@@ -45,21 +45,6 @@ std::string config_home_file(std::string_view home, std::string_view file_name) 
     return join_text(home, "/.config", "/", file_name);
 }
 
-text_list split_colon_list(const char* text) {
-    text_list elements;
-    if (text == nullptr)
-        return elements;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        auto colon = rest.find(':');
-        elements.emplace_back(rest.substr(0, colon));
-        if (colon == std::string_view::npos)
-            break;
-        rest.remove_prefix(colon + 1);
-    }
-    return elements;
-}
-
 text_list config_search(std::string_view home, std::string_view file_name) {
     text_list found;
     std::string per_user = config_home_file(home, file_name);
@@ -73,11 +58,6 @@ text_list config_search(std::string_view home, std::string_view file_name) {
             found.push_back(std::move(candidate));
     }
     return found;
-}
-
-bool is_directory(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace updater

@@ -17,11 +17,7 @@ namespace updater {
 // The per-user path of a configuration file; nothing is looked at on disk.
 std::string config_home_file(std::string_view home, std::string_view file_name);
 
-text_list split_colon_list(const char* text);
-
 // The existing copies of a configuration file, the per-user copy first.
 text_list config_search(std::string_view home, std::string_view file_name);
-
-bool is_directory(const std::string& path);
 
 }  // namespace updater

@@ -68,7 +68,7 @@ step_result lock_the_list(list_target& target, const std::string& path, lock_dea
 step_result settle_list_target(const run_state& run, list_target& target) {
     target = list_target{};
     const std::string path = config_home_file(run.home, "homeplaces.dirs");
-    if (run.options.dummy_target) {
+    if (run.options.previews()) {
         target.list = resolve_target(path, missing_directory::stays_missing);
         if (target.list.open_to_others)
             return shared_place(target.list);

@@ -42,4 +42,19 @@ void chop_trailing_blanks(std::string_view& text) {
         text.remove_suffix(1);
 }
 
+text_list split_colon_list(const char* text) {
+    text_list elements;
+    if (text == nullptr)
+        return elements;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        auto colon = rest.find(':');
+        elements.emplace_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos)
+            break;
+        rest.remove_prefix(colon + 1);
+    }
+    return elements;
+}
+
 }  // namespace updater

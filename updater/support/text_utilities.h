@@ -34,6 +34,10 @@ std::string_view base_name(std::string_view path);
 // The directory that holds a path: "." when it names none, "/" for an entry of the root.
 std::string directory_of(std::string_view path);
 
+// The elements of a colon-separated list such as XDG_CONFIG_DIRS, empty ones kept; none for
+// an absent list.
+text_list split_colon_list(const char* text);
+
 void chop_trailing_blanks(std::string& text);
 void chop_trailing_blanks(std::string_view& text);
 
