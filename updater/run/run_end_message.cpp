@@ -12,6 +12,8 @@ std::string run_end_message(const run_end& end) {
     switch (end.reason) {
         case end_reason::no_home:
             return "Can't find the home directory: no password entry and no HOME\n";
+        case end_reason::unknown_encoding:
+            return join_text("Can't convert from UTF-8 to ", end.subject, "\n");
         case end_reason::shared_configuration:
             return join_text("Can't use homeplaces.dirs: ", end.subject, "\n");
         case end_reason::list_not_read:

@@ -127,8 +127,10 @@ int run_steps(run_state& run) {
     if (step_result refused = refuse_shared_place(seen))
         return say_run_end(*refused);
     read_settings(run);
-    if (run.encoding_name && !open_name_converter(run))
-        return 1;
+    if (run.encoding_name) {
+        if (step_result failure = open_name_converter(run))
+            return say_run_end(*failure);
+    }
     if (run.options.set_name)
         return set_one_assignment(run);
     // A --rename is asked for by a person, as a --set is.

@@ -10,6 +10,7 @@ namespace updater {
 
 enum class end_reason {
     no_home,                  // no password entry and no HOME
+    unknown_encoding,         // `subject`: a filename encoding the converter does not know
     shared_configuration,     // `subject`: why the list's place is open to other users
     list_not_read,            // `error`: why the list could not be read whole
     list_not_saved,           // `subject`: why not, when the system's error does not say
