@@ -242,12 +242,12 @@ TEST(LocaleFileText, DropsTheCharacterSetAndWhatFollows) {
 TEST_F(LocaleFile, LocaleFileHoldsTheMessageLocaleWithoutNewline) {
     testing_support::make_directories(config_home);
     testing_support::write_file(config_home + "/homeplaces.locale", "something longer\n");
-    updater::write_locale_file(run, updater::list_lock{});
+    EXPECT_TRUE(updater::write_locale_file(run, updater::list_lock{}));
     EXPECT_EQ(testing_support::read_file(config_home + "/homeplaces.locale"), "C");
 
     setenv("XDG_CONFIG_HOME", (dir / "no/such/dir").c_str(), 1);
     testing::internal::CaptureStderr();
-    updater::write_locale_file(run, updater::list_lock{});
+    EXPECT_FALSE(updater::write_locale_file(run, updater::list_lock{}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't save homeplaces.locale\n");
 }
 

@@ -45,10 +45,11 @@ void start_up(const char* built_in_catalogue_dir) {
     textdomain(text_domain);
 }
 
-// A journal of renamed folders goes once the list says what it said; the locale file, saved
-// or not, then records the language the names were made for. False when it was not saved.
-bool finish_rename_journal(run_state& run, const list_target& target,
-                           const rename_outcome& renames) {
+// A journal of renamed folders goes once the list written names the folders where they now
+// are; the locale file then records the language the names were made for. False when the
+// locale file was not saved.
+[[nodiscard]] bool finish_rename_journal(run_state& run, const list_target& target,
+                                         const rename_outcome& renames) {
     if (!renames.journal_pending)
         return true;
     remove_rename_journal(target);
@@ -84,7 +85,8 @@ int set_one_assignment(run_state& run) {
     }
     if (!write_list_file(run.current_assignments, target.written(), target.lock))
         return 1;
-    finish_rename_journal(run, target, renames);
+    // A --set asks for one entry: whether the locale file was saved does not change its status.
+    static_cast<void>(finish_rename_journal(run, target, renames));
     // Shells unescape the list; a reader that takes the text between the quotes as it stands
     // does not, and would show another path than the one stored.
     if (std::strpbrk(path.c_str(), shell_specials) != nullptr)

@@ -410,6 +410,7 @@ folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
     if (!any_differs && !report)
         return plan;
     std::vector<std::string_view> default_paths;
+    default_paths.reserve(candidates.size());
     for (const move_candidate& candidate : candidates)
         default_paths.push_back(candidate.default_path);
     const std::vector<text_list> names = names_in_every_language(run, default_paths);

@@ -18,6 +18,6 @@ bool locale_file_records_current(std::string_view home);
 
 // Replaces the file as the list is replaced, under the list's `lock`; a failure is reported
 // and changes nothing else. True when it was written.
-bool write_locale_file(const run_state& run, const list_lock& lock);
+[[nodiscard]] bool write_locale_file(const run_state& run, const list_lock& lock);
 
 }  // namespace updater

@@ -11,6 +11,6 @@ bool is_directory(const std::string& path);
 
 // Creates a directory and every missing one above it, mode 0755 before the umask; whatever
 // already exists at a level counts as made.
-bool create_directory_path(const std::string& path);
+[[nodiscard]] bool create_directory_path(const std::string& path);
 
 }  // namespace updater

@@ -27,6 +27,6 @@ bool is_temporary_name_for(std::string_view entry, std::string_view name, std::s
 
 // The file `name` in the directory `file` was resolved to, looked at without following a link;
 // unresolved when `file` is.
-resolved_target resolve_beside(const resolved_target& file, std::string_view name);
+[[nodiscard]] resolved_target resolve_beside(const resolved_target& file, std::string_view name);
 
 }  // namespace updater
