@@ -113,29 +113,32 @@ bool passes_through_broken_link(const std::string& full_path) {
     }
 }
 
+// Whether a default's entry is added or changed: a pass that only decides notes that the run
+// would write, and a directory that cannot be made leaves the entry as it is.
+bool entry_changes(run_state& run, pass_state& pass, const std::string& full_path) {
+    if (pass.deciding) {
+        pass.writes = true;
+        return false;
+    }
+    if (!create_or_plan_directory(run, pass, full_path))
+        return false;
+    run.list_changed = true;
+    return true;
+}
+
 void add_new_assignment(run_state& run, pass_state& pass, std::string_view name,
                         std::size_t& element, const std::string& path,
                         const std::string& full_path) {
-    if (pass.deciding) {
-        pass.writes = true;
+    if (!entry_changes(run, pass, full_path))
         return;
-    }
-    if (!create_or_plan_directory(run, pass, full_path))
-        return;
-    run.list_changed = true;
     run.current_assignments.append(name, path);
     element = run.current_assignments.size() - 1;
 }
 
 void change_assignment(run_state& run, pass_state& pass, std::size_t element,
                        const std::string& path, const std::string& full_path) {
-    if (pass.deciding) {
-        pass.writes = true;
+    if (!entry_changes(run, pass, full_path))
         return;
-    }
-    if (!create_or_plan_directory(run, pass, full_path))
-        return;
-    run.list_changed = true;
     assignment_view existing = run.current_assignments[element];
     std::printf("Moving %s directory from %s to %s\n", existing.name.data(), existing.path_text(),
                 path.c_str());
