@@ -12,6 +12,7 @@
 #include "formats/list_writer.h"
 #include "formats/shell_position.h"
 #include "sandbox_home.h"
+#include "steps/list_file.h"
 #include "steps/run_state.h"
 #include "support/text_utilities.h"
 #include "unit_fixture.h"

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "formats/list_reader.h"
 #include "steps/configuration_search.h"
 #include "support/error_text.h"
 #include "support/home_relative_path.h"
+#include "support/line_reader.h"
 #include "support/memory_refusal.h"
 #include "support/regular_file.h"
 #include "support/resolved_target.h"
@@ -78,6 +80,89 @@ bool begins_with_key_of(std::string_view line, std::string_view name) {
     return line.size() > 4 && line.starts_with("_DIR") && (line[4] == '=' || is_blank(line[4]));
 }
 
+// How much of a line is read before it is known whether it is wanted: a line that is not
+// passes by in pieces of this size, so that no such line costs memory.
+constexpr std::size_t piece_size = 65536;
+
+// The list read a line at a time from a stream.
+struct list_lines {
+    std::FILE* stream;
+    std::string ahead;  // a line read whole before its turn
+    bool has_ahead = false;
+};
+
+// The next line whole into `line`, when wanted(start) says its start is wanted, else passed
+// over; false at the end or on a read error.
+template <typename Wanted>
+bool next_line(list_lines& lines, Wanted&& wanted, std::string& line, bool& taken) {
+    if (std::exchange(lines.has_ahead, false)) {
+        line = std::move(lines.ahead);
+        taken = wanted(line);
+        return true;
+    }
+    bool whole = false;
+    if (!read_line_piece(lines.stream, piece_size, line, whole))
+        return false;
+    taken = wanted(line);
+    std::string piece;
+    while (!whole && read_line_piece(lines.stream, piece_size, piece, whole)) {
+        if (taken)
+            line += piece;
+    }
+    return true;
+}
+
+// Appends to `entry` the lines after it that its path goes on over, up to the one that closes
+// it; a line that is no piece of it is kept for its own turn.
+void gather_path_lines(list_lines& lines, std::string& entry) {
+    auto every_line = [](std::string_view) { return true; };
+    std::string line;
+    bool taken = false;
+    while (next_line(lines, every_line, line, taken)) {
+        std::optional<path_piece> piece;
+        if (line.find('\0') == std::string::npos)
+            piece = written_path_piece(line);
+        if (!piece) {
+            lines.ahead = std::move(line);
+            lines.has_ahead = true;
+            return;
+        }
+        entry.append("\n").append(line);
+        if (piece->closes)
+            return;
+    }
+}
+
+// Reads the open list a line at a time, each line that wanted(text) lets through whole and the
+// others in pieces, and hands take(entry) each assignment of those lines, until it returns
+// false; false, with errno set, on a read error.
+template <typename Wanted, typename Take>
+bool stream_list_entries(file_descriptor file, Wanted&& wanted, Take&& take) {
+    std::FILE* stream = fdopen(file.number, "r");
+    if (stream == nullptr)
+        return false;
+    file.release();
+    list_lines lines{stream, {}, false};
+    auto ignore = [](std::string_view, kept_kind) {};
+    auto never = [](std::string_view) { return false; };
+    std::string text;
+    bool taken = false;
+    bool going_on = true;
+    while (going_on && next_line(lines, wanted, text, taken)) {
+        if (!taken)
+            continue;
+        if (path_may_go_on(text))
+            gather_path_lines(lines, text);
+        going_on =
+            scan_list_text(text.data(), text.data() + text.size(), wanted, take, ignore, never);
+    }
+    const bool read = std::ferror(stream) == 0;
+    const int error = errno;
+    std::fclose(stream);
+    errno = error;
+    return read;
+}
+
 }  // namespace
 
 std::optional<std::string> queried_directory(std::string_view home, std::string_view name) {
@@ -89,7 +174,8 @@ std::optional<std::string> queried_directory(std::string_view home, std::string_
     if (file.is_open()) {
         // Lookups see the first assignment of a name, so the rest is never read.
         bool read = stream_list_entries(
-            file.number, [name](std::string_view line) { return begins_with_key_of(line, name); },
+            std::move(file),
+            [name](std::string_view line) { return begins_with_key_of(line, name); },
             [&](const read_assignment& entry) {
                 found = std::string(entry.path);
                 return false;
@@ -117,7 +203,7 @@ bool list_directories(std::string_view home, listing_ends ends, std::FILE* out) 
         return std::fwrite(text.data(), 1, text.size(), out) == text.size();
     };
     bool read = stream_list_entries(
-        file.number, [](std::string_view) { return true; },
+        std::move(file), [](std::string_view) { return true; },
         [&](const read_assignment& entry) {
             if (seen.contains(entry.name))
                 return true;
