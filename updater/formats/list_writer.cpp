@@ -2,6 +2,7 @@
 #include "formats/list_writer.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,13 +13,16 @@ namespace updater {
 
 namespace {
 
-// Appends a kept record that is not read, each of its lines as a comment that says why.
-void append_unread_record(const kept_line& record, std::string& text) {
+// A kept record that is not read, each of its lines as a comment that says why.
+void write_unread_record(const kept_line& record, std::string& prefix, const text_sink& put) {
     for (std::string_view lines = record.text;;) {
         const std::size_t newline = lines.find('\n');
         const std::string_view line = lines.substr(0, newline);
-        append_unread_prefix(record.kind, line, text);
-        text.append(line).push_back('\n');
+        prefix.clear();
+        append_unread_prefix(record.kind, line, prefix);
+        put(prefix);
+        put(line);
+        put("\n");
         if (newline == std::string_view::npos)
             break;
         lines.remove_prefix(newline + 1);
@@ -27,8 +31,9 @@ void append_unread_record(const kept_line& record, std::string& text) {
 
 }  // namespace
 
-std::string list_file_text(const assignment_list& list) {
-    std::string text(list_file_header);
+void write_list_text(const assignment_list& list, const text_sink& put) {
+    put(list_file_header);
+    std::string line;  // an assignment's line, or the beginning of a comment
     const std::vector<kept_line>& kept = list.kept_lines();
     auto next_kept = kept.begin();
     // The kept line of `element` of that kind, which comes next when there is one.
@@ -42,10 +47,12 @@ std::string list_file_text(const assignment_list& list) {
         for (; next_kept != kept.end() && next_kept->element == element &&
                next_kept->kind != kept_kind::tail && next_kept->kind != kept_kind::unclosed;
              ++next_kept) {
-            if (next_kept->kind == kept_kind::as_it_stands)
-                text.append(next_kept->text).push_back('\n');
-            else
-                append_unread_record(*next_kept, text);
+            if (next_kept->kind == kept_kind::as_it_stands) {
+                put(next_kept->text);
+                put("\n");
+            } else {
+                write_unread_record(*next_kept, line, put);
+            }
         }
     };
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -56,7 +63,8 @@ std::string list_file_text(const assignment_list& list) {
             // A shell reads on from its open quote: while the path stays, so does the line.
             std::optional<dir_assignment> read = parse_list_line(*as_read);
             if (read && read->path == assignment.path) {
-                text.append(*as_read).push_back('\n');
+                put(*as_read);
+                put("\n");
                 continue;
             }
         }
@@ -65,12 +73,15 @@ std::string list_file_text(const assignment_list& list) {
         std::string_view own_line;
         if (!tail.empty() && assignment.path.find('\n') != std::string_view::npos)
             own_line = std::exchange(tail, {});
-        append_list_line(assignment.name, assignment.path, text, tail);
-        if (!own_line.empty())
-            text.append(own_line).push_back('\n');
+        line.clear();
+        append_list_line(assignment.name, assignment.path, line, tail);
+        put(line);
+        if (!own_line.empty()) {
+            put(own_line);
+            put("\n");
+        }
     }
     append_kept_lines(list.size());
-    return text;
 }
 
 }  // namespace updater

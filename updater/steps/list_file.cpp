@@ -16,6 +16,12 @@
 
 namespace updater {
 
+namespace {
+
+constexpr std::size_t gathered_size = 65536;
+
+}  // namespace
+
 bool read_list_lines(int descriptor, assignment_list& list) {
     std::string text;
     const bool whole = read_whole(descriptor, text);
@@ -31,13 +37,30 @@ bool write_list_file(const assignment_list& list, const resolved_target& file,
         std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
         return false;
     }
-    const std::string text = list_file_text(list);
     bool saved = false;
     if (file.resolved() && file.exists && !S_ISREG(file.status.st_mode)) {
+        std::string text;
+        write_list_text(list, [&text](std::string_view piece) { text.append(piece); });
         saved = write_in_place(file, text);
     } else {
-        saved = replace_file(file, 0600, lock, [&text](std::FILE* stream) {
-            return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+        saved = replace_file(file, 0600, lock, [&list](std::FILE* stream) {
+            // Short pieces gathered into few writes.
+            std::string pieces;
+            auto write_pieces = [&pieces, stream] {
+                std::fwrite(pieces.data(), 1, pieces.size(), stream);
+                pieces.clear();
+            };
+            write_list_text(list, [&](std::string_view piece) {
+                if (pieces.size() + piece.size() > gathered_size)
+                    write_pieces();
+                if (piece.size() > gathered_size)
+                    std::fwrite(piece.data(), 1, piece.size(), stream);
+                else
+                    pieces.append(piece);
+            });
+            write_pieces();
+            // Flushed here, so that what is made to last is the whole text.
+            return std::fflush(stream) == 0 && std::ferror(stream) == 0;
         });
     }
     if (!saved)
