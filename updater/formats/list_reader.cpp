@@ -45,8 +45,12 @@ char* gather_path_pieces(char* path_end, char* at, char* pieces_end) {
 namespace {
 
 bool path_goes_on(std::string_view line, std::string& scratch) {
+    // Only a line the writer began whose quote stays open is worth the copy parsing needs.
+    std::optional<value_start> found = find_assignment_value(line);
+    if (!found || found->closing_quote != nullptr || !found->begins_as_written)
+        return false;
     scratch.assign(line);
-    std::optional<value_start> found = find_assignment_value(scratch);
+    found = find_assignment_value(scratch);
     return found && parse_value_in_place(scratch.data(), *found).continues;
 }
 

@@ -80,15 +80,13 @@ bool begins_with_key_of(std::string_view line, std::string_view name) {
     return line.size() > 4 && line.starts_with("_DIR") && (line[4] == '=' || is_blank(line[4]));
 }
 
-// How much of a line is read before it is known whether it is wanted: a line that is not
-// passes by in pieces of this size, so that no such line costs memory.
-constexpr std::size_t piece_size = 65536;
-
-// The list read a line at a time from a stream.
+// The list read a line at a time; a line is read whole only when its start is wanted, and
+// passes by in pieces of the stream's buffer otherwise, so that no such line costs memory.
 struct list_lines {
-    std::FILE* stream;
+    line_stream stream;
     std::string ahead;  // a line read whole before its turn
     bool has_ahead = false;
+    bool failed = false;  // with errno set
 };
 
 // The next line whole into `line`, when wanted(start) says its start is wanted, else passed
@@ -100,16 +98,19 @@ bool next_line(list_lines& lines, Wanted&& wanted, std::string& line, bool& take
         taken = wanted(line);
         return true;
     }
+    std::string_view piece;
     bool whole = false;
-    if (!read_line_piece(lines.stream, piece_size, line, whole))
+    if (!read_line_piece(lines.stream, piece, whole, lines.failed))
         return false;
-    taken = wanted(line);
-    std::string piece;
-    while (!whole && read_line_piece(lines.stream, piece_size, piece, whole)) {
+    taken = wanted(piece);
+    line.clear();
+    if (taken)
+        line.append(piece);
+    while (!whole && read_line_piece(lines.stream, piece, whole, lines.failed)) {
         if (taken)
-            line += piece;
+            line.append(piece);
     }
-    return true;
+    return !lines.failed;
 }
 
 // Appends to `entry` the lines after it that its path goes on over, up to the one that closes
@@ -137,12 +138,8 @@ void gather_path_lines(list_lines& lines, std::string& entry) {
 // others in pieces, and hands take(entry) each assignment of those lines, until it returns
 // false; false, with errno set, on a read error.
 template <typename Wanted, typename Take>
-bool stream_list_entries(file_descriptor file, Wanted&& wanted, Take&& take) {
-    std::FILE* stream = fdopen(file.number, "r");
-    if (stream == nullptr)
-        return false;
-    file.release();
-    list_lines lines{stream, {}, false};
+bool stream_list_entries(int descriptor, Wanted&& wanted, Take&& take) {
+    list_lines lines{line_stream(descriptor), {}, false, false};
     auto ignore = [](std::string_view, kept_kind) {};
     auto never = [](std::string_view) { return false; };
     std::string text;
@@ -156,11 +153,7 @@ bool stream_list_entries(file_descriptor file, Wanted&& wanted, Take&& take) {
         going_on =
             scan_list_text(text.data(), text.data() + text.size(), wanted, take, ignore, never);
     }
-    const bool read = std::ferror(stream) == 0;
-    const int error = errno;
-    std::fclose(stream);
-    errno = error;
-    return read;
+    return !lines.failed;
 }
 
 }  // namespace
@@ -174,8 +167,7 @@ std::optional<std::string> queried_directory(std::string_view home, std::string_
     if (file.is_open()) {
         // Lookups see the first assignment of a name, so the rest is never read.
         bool read = stream_list_entries(
-            std::move(file),
-            [name](std::string_view line) { return begins_with_key_of(line, name); },
+            file.number, [name](std::string_view line) { return begins_with_key_of(line, name); },
             [&](const read_assignment& entry) {
                 found = std::string(entry.path);
                 return false;
@@ -203,7 +195,7 @@ bool list_directories(std::string_view home, listing_ends ends, std::FILE* out) 
         return std::fwrite(text.data(), 1, text.size(), out) == text.size();
     };
     bool read = stream_list_entries(
-        std::move(file), [](std::string_view) { return true; },
+        file.number, [](std::string_view) { return true; },
         [&](const read_assignment& entry) {
             if (seen.contains(entry.name))
                 return true;

@@ -40,22 +40,47 @@ text_line line_at(char* at, char* end, bool may_hold_nul) {
     return {at, line, newline != nullptr ? line_end + 1 : end, newline != nullptr};
 }
 
-bool read_line_piece(std::FILE* stream, std::size_t most, std::string& line, bool& whole) {
-    line.clear();
-    whole = false;
-    while (line.size() < most) {
-        const int c = std::getc(stream);
-        if (c == EOF) {
-            whole = true;
-            return !line.empty() && std::ferror(stream) == 0;
-        }
-        if (c == '\n') {
-            whole = true;
+namespace {
+
+// Reads on after what the buffer holds, moved to its front; false on a read error.
+bool fill(line_stream& stream) {
+    std::string& buffer = stream.buffer;
+    buffer.erase(0, stream.begin);
+    stream.end -= stream.begin;
+    stream.begin = 0;
+    buffer.resize(buffer.capacity());
+    for (;;) {
+        const ssize_t got =
+            read(stream.descriptor, buffer.data() + stream.end, buffer.size() - stream.end);
+        if (got >= 0) {
+            stream.end += static_cast<std::size_t>(got);
+            stream.at_end = got == 0;
             return true;
         }
-        line.push_back(static_cast<char>(c));
+        if (errno != EINTR)
+            return false;
     }
-    return true;
+}
+
+}  // namespace
+
+bool read_line_piece(line_stream& stream, std::string_view& piece, bool& whole, bool& failed) {
+    failed = false;
+    for (;;) {
+        const std::string_view held(stream.buffer.data() + stream.begin, stream.end - stream.begin);
+        const std::size_t newline = held.find('\n');
+        const bool full = held.size() == stream.buffer.size();
+        if (newline != std::string_view::npos || full || stream.at_end) {
+            whole = newline != std::string_view::npos || !full;
+            piece = held.substr(0, newline);
+            stream.begin += newline != std::string_view::npos ? newline + 1 : held.size();
+            return newline != std::string_view::npos || !held.empty();
+        }
+        if (!fill(stream)) {
+            failed = true;
+            return false;
+        }
+    }
 }
 
 }  // namespace updater

@@ -3,7 +3,6 @@
 // The updater's text files read into memory, and taken apart into lines where they lie.
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -25,9 +24,22 @@ struct text_line {
 // `may_hold_nul` false keeps the line whole, NUL bytes and all.
 text_line line_at(char* at, char* end, bool may_hold_nul = true);
 
-// The next line of a stream, read into `line` without its newline, but no more than `most`
-// bytes of it: `whole` is false when more of the line follows, to be read by the next calls.
-// False at the end of the stream or, with its error set, on a read error.
-bool read_line_piece(std::FILE* stream, std::size_t most, std::string& line, bool& whole);
+// A file read a line at a time through one buffer of a fixed size, so that a reader that
+// keeps no line runs in bounded memory: a line longer than the buffer comes in pieces.
+struct line_stream {
+    explicit line_stream(int descriptor, std::size_t size = 65536)
+        : descriptor(descriptor), buffer(size, '\0') {}
+
+    int descriptor;
+    std::string buffer;
+    std::size_t begin = 0;  // of what is read and not yet handed out
+    std::size_t end = 0;
+    bool at_end = false;
+};
+
+// The next piece of a line, without its newline, into `piece`, which is valid until the next
+// call: the rest of the line, `whole`, or as much of it as the buffer holds. False at the end,
+// or, with errno set and `failed`, on a read error.
+bool read_line_piece(line_stream& stream, std::string_view& piece, bool& whole, bool& failed);
 
 }  // namespace updater
