@@ -45,10 +45,9 @@ namespace {
 // Reads on after what the buffer holds, moved to its front; false on a read error.
 bool fill(line_stream& stream) {
     std::string& buffer = stream.buffer;
-    buffer.erase(0, stream.begin);
     stream.end -= stream.begin;
+    std::memmove(buffer.data(), buffer.data() + stream.begin, stream.end);
     stream.begin = 0;
-    buffer.resize(buffer.capacity());
     for (;;) {
         const ssize_t got =
             read(stream.descriptor, buffer.data() + stream.end, buffer.size() - stream.end);
@@ -74,7 +73,11 @@ bool read_line_piece(line_stream& stream, std::string_view& piece, bool& whole, 
             whole = newline != std::string_view::npos || !full;
             piece = held.substr(0, newline);
             stream.begin += newline != std::string_view::npos ? newline + 1 : held.size();
-            return newline != std::string_view::npos || !held.empty();
+            // A last line that filled the buffer to the end of the file closes with an empty piece.
+            const bool has_piece =
+                newline != std::string_view::npos || !held.empty() || stream.within_line;
+            stream.within_line = !whole;
+            return has_piece;
         }
         if (!fill(stream)) {
             failed = true;

@@ -35,6 +35,7 @@ struct line_stream {
     std::size_t begin = 0;  // of what is read and not yet handed out
     std::size_t end = 0;
     bool at_end = false;
+    bool within_line = false;  // the last piece handed out was not a line's last
 };
 
 // The next piece of a line, without its newline, into `piece`, which is valid until the next
