@@ -12,6 +12,7 @@
 #include "property_check.h"
 #include "scratch_directory.h"
 #include "steps/defaults_file.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 #include "steps/run_state.h"
 #include "steps/settings_file.h"

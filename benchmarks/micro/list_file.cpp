@@ -10,6 +10,7 @@
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 #include "steps/run_state.h"
 

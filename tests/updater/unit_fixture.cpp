@@ -6,6 +6,7 @@
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 
 namespace updater_testing {

@@ -12,12 +12,12 @@
 
 #include "formats/list_reader.h"
 #include "formats/list_syntax.h"
-#include "formats/list_writer.h"
 #include "run/command_line.h"
 #include "run/run_end_message.h"
 #include "steps/configuration_search.h"
 #include "steps/defaults_file.h"
 #include "steps/folder_renaming.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 #include "steps/locale_file.h"
 #include "steps/name_localisation.h"
