@@ -13,6 +13,7 @@
 #include "support/in_place_write.h"
 #include "support/line_reader.h"
 #include "support/list_replacement.h"
+#include "support/run_end.h"
 
 namespace updater {
 
@@ -31,12 +32,10 @@ bool read_list_lines(int descriptor, assignment_list& list) {
     return whole;
 }
 
-bool write_list_file(const assignment_list& list, const resolved_target& file,
-                     const list_lock& lock) {
-    if (!file.resolved() && file.directory_not_made) {
-        std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
-        return false;
-    }
+step_result write_list_file(const assignment_list& list, const resolved_target& file,
+                            const list_lock& lock) {
+    if (!file.resolved() && file.directory_not_made)
+        return run_end{end_reason::list_directory_not_made};
     bool saved = false;
     if (file.resolved() && file.exists && !S_ISREG(file.status.st_mode)) {
         std::string text;
@@ -59,13 +58,12 @@ bool write_list_file(const assignment_list& list, const resolved_target& file,
                     pieces.append(piece);
             });
             write_pieces();
-            // Flushed here, so that what is made to last is the whole text.
-            return std::fflush(stream) == 0 && std::ferror(stream) == 0;
+            return std::ferror(stream) == 0;
         });
     }
     if (!saved)
-        std::fputs("Can't save homeplaces.dirs\n", stderr);
-    return saved;
+        return run_end{end_reason::list_not_saved};
+    return std::nullopt;
 }
 
 }  // namespace updater

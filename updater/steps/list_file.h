@@ -6,6 +6,7 @@
 #include "formats/dir_assignment.h"
 #include "support/list_lock.h"
 #include "support/resolved_target.h"
+#include "support/run_end.h"
 
 namespace updater {
 
@@ -14,8 +15,8 @@ namespace updater {
 [[nodiscard]] bool read_list_lines(int descriptor, assignment_list& list);
 
 // Writes the list to `file`, the directory and name it was resolved to, under `lock` when it
-// is held; false, reported, on failure, with the old file left as it was.
-[[nodiscard]] bool write_list_file(const assignment_list& list, const resolved_target& file,
-                                   const list_lock& lock);
+// is held; on failure, why, with the old file left as it was.
+[[nodiscard]] step_result write_list_file(const assignment_list& list, const resolved_target& file,
+                                          const list_lock& lock);
 
 }  // namespace updater
