@@ -324,6 +324,122 @@ TEST(Rename, FirstLoginFoldersGoBackToTheUntranslatedNamesUnderTheCLocales) {
     }
 }
 
+// A session whose locale this machine lacks runs under C, whose names are the untranslated
+// ones: German folders must not become English ones, and no login hints that they would.
+// C.UTF-8 named by LANG is installed, and renames to the untranslated names.
+TEST(Rename, SessionLocaleNotInstalledRenamesNothing) {
+    const char* const german_list =
+        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n";
+    struct row {
+        std::vector<std::string> environment;  // besides an empty LC_ALL
+        bool installed;
+    } rows[] = {
+        {{"LANG=fr_FR.UTF-8"}, false},
+        {{"LANG=de_DE.UTF-8", "LC_TIME=fr_FR.UTF-8"}, false},
+        {{"LANG=de_DE.UTF-8", "LC_MESSAGES=fr_FR.UTF-8"}, false},
+        {{"LANG=C.UTF-8"}, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.environment));
+        renaming_account sandbox("");
+        sandbox.extra_environment = r.environment;
+        sandbox.write_defaults("DESKTOP=Desktop\nMUSIC=Music\n");
+        sandbox.write_list(german_list);
+        testing_support::make_directories(sandbox.home + "/Schreibtisch");
+        testing_support::write_file(sandbox.home + "/Musik/song", "song");
+
+        auto login = sandbox.run({});
+        EXPECT_EQ(login.exit_status, 0);
+        EXPECT_EQ(login.out, "");
+        EXPECT_EQ(login.err, r.installed ? "The folders of DESKTOP, MUSIC have names of another "
+                                           "language; xdg-homeplaces-update --rename moves "
+                                           "them to this language's names\n"
+                                         : "");
+
+        auto result = sandbox.run({"--rename"});
+        if (r.installed) {
+            EXPECT_EQ(result.exit_status, 0) << result.err;
+            EXPECT_EQ(testing_support::read_file(sandbox.home + "/Music/song"), "song");
+            continue;
+        }
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "The session's locale is not installed here; no folder was renamed\n");
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), header + german_list);
+        EXPECT_EQ(updater_testing::directory_entries(sandbox.home),
+                  (std::vector<std::string>{".config", "Musik", "Schreibtisch"}));
+        EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "pt_BR");
+    }
+}
+
+// The user renamed a folder to this language's name in the file manager, then logged in: the
+// entry follows it there instead of falling back to the home, and --rename finds nothing left.
+TEST(Rename, LoginFollowsAFolderRenamedByHandToThisLanguagesName) {
+    struct row {
+        const char* name;
+        std::vector<const char*> directories;  // besides Desktop, gone
+        std::map<std::string, std::string> files;
+        std::vector<std::string> arguments;
+        const char* err;  // after the full path of Desktop
+        const char* list_after;
+    } rows[] = {
+        {"renamed",
+         {"Schreibtisch"},
+         {},
+         {},
+         " reassigning DESKTOP to $HOME/Schreibtisch\n",
+         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"},
+        {"previewed",
+         {"Schreibtisch"},
+         {},
+         {"--dummy-output", "preview"},
+         " reassigning DESKTOP to $HOME/Schreibtisch\n",
+         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"},
+        {"removed",
+         {},
+         {},
+         {},
+         " reassigning DESKTOP to homedir\n",
+         "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
+        {"a_file_by_the_name",
+         {},
+         {{"Schreibtisch", "a file"}},
+         {},
+         " reassigning DESKTOP to homedir\n",
+         "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        renaming_account sandbox;
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+        for (const char* directory : r.directories)
+            testing_support::make_directories(sandbox.home + "/" + directory);
+        for (const auto& [path, content] : r.files)
+            testing_support::write_file(sandbox.home + "/" + path, content);
+        std::vector<std::string> arguments = r.arguments;
+        const bool previews = !arguments.empty();
+        if (previews)
+            arguments.back() = sandbox.dir / arguments.back();
+        auto result = sandbox.run(arguments);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::regex_replace(sandbox.home + "/Desktop was removed," + r.err,
+                                                 std::regex("\\$HOME"), sandbox.home));
+        EXPECT_EQ(testing_support::read_file(previews ? arguments.back() : sandbox.list_path()),
+                  header + r.list_after);
+        if (previews || std::string_view(r.name) != "renamed")
+            continue;
+        result = sandbox.run({"--rename"});
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out,
+                  "Nothing to rename: the folders have this language's names already\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), header + r.list_after);
+    }
+}
+
 TEST(Rename, CannotBeCombinedWithSetOrForce) {
     sandbox_home sandbox;
     const std::string usage =

@@ -36,6 +36,8 @@ std::string run_end_message(const run_end& end) {
             return "No default user directories\n";
         case end_reason::defaults_not_read:
             return join_text("Can't open ", end.subject, "\n");
+        case end_reason::locale_not_installed:
+            return "The session's locale is not installed here; no folder was renamed\n";
     }
     return {};
 }

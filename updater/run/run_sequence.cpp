@@ -36,13 +36,15 @@ namespace {
 
 constexpr const char* text_domain = "xdg-homeplaces";
 
-void start_up(const char* built_in_catalogue_dir) {
-    std::setlocale(LC_ALL, "");
+// False when the environment's locale is not installed.
+bool start_up(const char* built_in_catalogue_dir) {
+    const bool locale_installed = std::setlocale(LC_ALL, "") != nullptr;
     if (auto directory = catalogue_directory(built_in_catalogue_dir)) {
         bindtextdomain(text_domain, directory->c_str());
     }
     bind_textdomain_codeset(text_domain, "UTF-8");
     textdomain(text_domain);
+    return locale_installed;
 }
 
 // A journal of renamed folders goes once the list written names the folders where they now
@@ -83,7 +85,8 @@ int set_one_assignment(run_state& run) {
     } else {
         run.current_assignments.append(*options.set_name, path);
     }
-    if (step_result failure = write_list_file(run.current_assignments, target.written(), target.lock))
+    if (step_result failure =
+            write_list_file(run.current_assignments, target.written(), target.lock))
         return say_run_end(*failure);
     // A --set asks for one entry: whether the locale file was saved does not change its status.
     static_cast<void>(finish_rename_journal(run, target, renames));
@@ -135,6 +138,9 @@ int run_steps(run_state& run) {
     }
     if (run.options.set_name)
         return set_one_assignment(run);
+    // The names would be the C locale's, not the session's language's.
+    if (run.options.rename_mode && !run.locale_installed)
+        return say_run_end(run_end{end_reason::locale_not_installed});
     // A --rename is asked for by a person, as a --set is.
     if (!run.settings_enabled && !run.options.rename_mode)
         return 0;
@@ -187,7 +193,7 @@ std::optional<std::string> catalogue_directory(const char* built_in) {
 
 void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
     end_runs_on_refused_memory();
-    start_up(built_in_catalogue_dir);
+    const bool locale_installed = start_up(built_in_catalogue_dir);
     std::span<char* const> arguments(argv, static_cast<std::size_t>(argc));
     command_line command = parse_command_line(arguments.empty() ? arguments : arguments.subspan(1));
     switch (command.outcome) {
@@ -222,6 +228,7 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
         std::exit(say_run_end(run_end{end_reason::no_home}));
     run.home = std::move(*home);
     run.options = std::move(command.options);
+    run.locale_installed = locale_installed;
     std::exit(run_steps(run));
 }
 

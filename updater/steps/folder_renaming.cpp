@@ -563,7 +563,8 @@ void rename_folders(run_state& run, const list_target& target, const kept_places
 }  // namespace
 
 void hint_at_renaming(run_state& run, const list_target& target) {
-    if (run.options.force_mode || run.options.set_name)
+    // Without the session's locale the run knows only the untranslated names.
+    if (run.options.force_mode || run.options.set_name || !run.locale_installed)
         return;
     // Folders named for the locale the run has now, as the locale file records, need no look
     // into the catalogues at every login.

@@ -173,9 +173,14 @@ void reconcile_one(run_state& run, pass_state& pass, assignment_view default_ent
             pass.writes = true;
             return;
         }
-        std::fprintf(stderr, "%s was removed, reassigning %s to homedir\n", full_path.c_str(),
-                     existing.name.data());
-        run.current_assignments.replace_path(element, "");
+        // The user renamed the folder to this language's name by hand: the entry follows it.
+        std::string renamed = translate_default_path(run.name_converter, default_entry.path);
+        std::string renamed_full = absolute_form(run.home, renamed);
+        const bool follows = place_in_home(pass.home, renamed).has_value() &&
+                             is_or_becomes_directory(run, pass, renamed_full);
+        std::fprintf(stderr, "%s was removed, reassigning %s to %s\n", full_path.c_str(),
+                     existing.name.data(), follows ? renamed_full.c_str() : "homedir");
+        run.current_assignments.replace_path(element, follows ? renamed : std::string());
         run.list_changed = true;
         return;
     }

@@ -33,6 +33,9 @@ struct run_state {
     std::optional<iconv_t> name_converter;     // from UTF-8 to encoding_name
     bool settings_enabled = true;
     bool list_changed = false;
+    // False when the environment names a locale this machine lacks: the run then has the C
+    // locale's names, which are not the session's.
+    bool locale_installed = true;
 };
 
 }  // namespace updater

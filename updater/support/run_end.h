@@ -20,6 +20,7 @@ enum class end_reason {
     list_busy,                // another run held the lock until the run stopped waiting
     no_defaults,              // no copy of the defaults file anywhere
     defaults_not_read,        // `subject`: the first copy, which could not be read
+    locale_not_installed,     // a --rename in a session whose locale this machine lacks
 };
 
 struct run_end {
