@@ -466,25 +466,30 @@ TEST(Rename, CannotBeCombinedWithSetOrForce) {
 
 TEST(Rename, PreviewShowsTheListTheMovesWouldGiveAndMovesNothing) {
     renaming_account sandbox;
-    sandbox.write_defaults("DOCUMENTS=Documents\nWORK=Documents/Work\n");
+    sandbox.write_defaults("DOCUMENTS=Documents\nWORK=Documents/Work\nMUSIC=Music\n");
     sandbox.write_list(
-        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_WORK_DIR=\"$HOME/Documents/Work\"\n");
+        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_WORK_DIR=\"$HOME/Documents/Work\"\n"
+        "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
     testing_support::write_file(sandbox.home + "/Documents/Work/report", "report");
+    // Renamed by hand already: only the entry would follow.
+    testing_support::write_file(sandbox.home + "/Musik/song", "song");
     const std::string list_before = *testing_support::read_file(sandbox.list_path());
     const std::string dummy = sandbox.dir / "preview";
     auto result = sandbox.run({"--rename", "--dummy-output", dummy});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out,
-              "Renamed DOCUMENTS directory from Documents to Dokumente\n"
-              "Renamed WORK directory from Dokumente/Work to Dokumente/Arbeit\n");
+              "Would rename DOCUMENTS directory from Documents to Dokumente\n"
+              "Would adopt MUSIC directory Musik, renamed from Music by hand\n"
+              "Would rename WORK directory from Dokumente/Work to Dokumente/Arbeit\n");
     // Reconciliation counts the folders as moved: nothing is "removed".
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(testing_support::read_file(dummy), header +
                                                      "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
-                                                     "XDG_WORK_DIR=\"$HOME/Dokumente/Arbeit\"\n");
+                                                     "XDG_WORK_DIR=\"$HOME/Dokumente/Arbeit\"\n"
+                                                     "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
     EXPECT_EQ(testing_support::read_file(sandbox.list_path()), list_before);
     EXPECT_EQ(updater_testing::directory_entries(sandbox.home),
-              (std::vector<std::string>{".config", "Documents"}));
+              (std::vector<std::string>{".config", "Documents", "Musik"}));
     EXPECT_EQ(testing_support::read_file(sandbox.home + "/Documents/Work/report"), "report");
     EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")),
               (std::vector<std::string>{"homeplaces.dirs", "homeplaces.locale"}));

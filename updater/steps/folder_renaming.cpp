@@ -272,7 +272,9 @@ std::vector<std::size_t> reached_through_links(run_state& run, const std::string
 
 void report_renamed(const run_state& run, const folder_move& move) {
     const std::string_view home = run.home;
-    std::printf("Renamed %s directory from %s to %s\n", move.name.c_str(),
+    // A preview moves nothing: it says what the run would do.
+    std::printf("%s %s directory from %s to %s\n",
+                run.options.previews() ? "Would rename" : "Renamed", move.name.c_str(),
                 shown(home, move.old_path).c_str(), shown(home, move.new_path).c_str());
 }
 
@@ -541,7 +543,8 @@ void rename_folders(run_state& run, const list_target& target, const kept_places
         const folder_move& move = plan.moves[k];
         const std::string new_shown = shown(home, move.new_path);
         if (plan.kinds[k] == move_kind::by_hand) {
-            std::printf("Adopted %s directory %s, renamed from %s by hand\n", move.name.c_str(),
+            std::printf("%s %s directory %s, renamed from %s by hand\n",
+                        run.options.previews() ? "Would adopt" : "Adopted", move.name.c_str(),
                         new_shown.c_str(), shown(home, move.old_path).c_str());
             follow_move(run, move);
             continue;
