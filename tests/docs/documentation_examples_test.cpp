@@ -2,16 +2,21 @@
 // Every example of the README and the manual pages, pasted as printed by a user whose home is
 // /home/ann: a password entry through nss_wrapper, the project's defaults as the system's, the
 // built programs first in PATH, and, inside a private mount namespace of the run alone, empty
-// file systems over /home, /root, /media and /mnt and a read-only /etc.
+// file systems over /home, /root, /media and /mnt, a read-only /etc, test and [ where an
+// install puts them, and a disk of the user's that the desktop mounted at /media/ann/Data.
+// They run as an ordinary user, for whom permission bits count.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "common/named_cases.h"
 #include "common/privileges.h"
@@ -25,6 +30,12 @@ using docs_testing::example;
 using docs_testing::extraction;
 
 constexpr const char* user_home = "/home/ann";
+// Where a desktop mounts the user's disk labelled Data: /media/ann is root's, the disk the user's.
+constexpr const char* user_media = "/media/ann";
+constexpr const char* user_disk = "/media/ann/Data";
+const std::string user_disk_options =
+    "mode=0700,uid=" + std::to_string(testing_support::unprivileged_id) +
+    ",gid=" + std::to_string(testing_support::unprivileged_id);
 // What the examples' namespace covers with empty file systems: the homes, and where they may
 // keep another disk.
 constexpr const char* covered_directories[] = {"/home", "/root", "/media", "/mnt"};
@@ -92,27 +103,103 @@ std::string script_for(const example& e) {
     return script;
 }
 
-// Where the examples find the programs under the names a user types: copies, since the build
-// tree may lie under a directory that the examples' namespace covers.
-std::string program_directory(const updater_testing::sandbox_home& sandbox) {
-    std::string bin = sandbox.dir / "bin";
-    testing_support::make_directories(bin);
-    const std::pair<const char*, const char*> programs[] = {
-        {"xdg-homeplaces-update", updater_testing::updater_program},
-        {"xdg-homeplaces-dir", updater_testing::dir_query_program},
-        {"test", EVALUATOR_PROGRAM},
-        {"[", EVALUATOR_PROGRAM},
-        {"scripthost", SCRIPTHOST_PROGRAM},
-    };
+void copy_programs(const std::string& directory,
+                   std::initializer_list<std::pair<const char*, const char*>> programs) {
+    testing_support::make_directories(directory);
     for (const auto& [name, program] : programs) {
         std::error_code error;
-        std::filesystem::copy_file(program, bin + "/" + name, error);
+        std::filesystem::copy_file(program, directory + "/" + name, error);
         EXPECT_FALSE(error) << name << ": " << error.message();
     }
+}
+
+// Where the examples find the programs under the names a user types: copies, since the build
+// tree may lie under a directory that the examples' namespace covers. test and [ are not in
+// PATH on an installed system: an example that runs them by name fails, and runs no other.
+std::string program_directory(const updater_testing::sandbox_home& sandbox) {
+    std::string bin = sandbox.dir / "bin";
+    copy_programs(bin, {{"xdg-homeplaces-update", updater_testing::updater_program},
+                        {"xdg-homeplaces-dir", updater_testing::dir_query_program},
+                        {"scripthost", SCRIPTHOST_PROGRAM}});
+    for (const char* name : {"test", "["})
+        testing_support::write_file(bin + "/" + name,
+                                    "#!/bin/sh\necho \"${0##*/} is not in PATH: run it by its "
+                                    "installed place\" >&2\nexit 127\n",
+                                    0755);
     return bin;
 }
 
-void enter_private_mount_namespace() {
+// A directory the namespace shows test and [ in, as an install puts them: a copy of the
+// programs bound over it, and, where it does not exist, an empty file system over its nearest
+// ancestor that does, with that ancestor's entries bound back into it.
+struct installed_place {
+    std::string directory;
+    std::string programs;  // the copies
+    std::string ancestor;  // empty when `directory` exists
+    std::string ancestor_copy;
+    struct entry {
+        std::string name;
+        std::filesystem::file_type type;
+        std::string link_target;
+    };
+    std::vector<entry> entries;
+};
+
+installed_place prepare_installed_place(const updater_testing::sandbox_home& sandbox,
+                                        const std::string& directory, int number) {
+    installed_place place;
+    place.directory = directory;
+    place.programs = sandbox.dir / ("installed-" + std::to_string(number));
+    copy_programs(place.programs, {{"test", EVALUATOR_PROGRAM}, {"[", EVALUATOR_PROGRAM}});
+    std::filesystem::path ancestor = directory;
+    while (!std::filesystem::exists(ancestor))
+        ancestor = ancestor.parent_path();
+    if (ancestor == directory)
+        return place;
+    place.ancestor = ancestor;
+    place.ancestor_copy = sandbox.dir / ("ancestor-" + std::to_string(number));
+    testing_support::make_directories(place.ancestor_copy);
+    for (const std::filesystem::directory_entry& found :
+         std::filesystem::directory_iterator(ancestor)) {
+        installed_place::entry e{found.path().filename(), found.symlink_status().type(), {}};
+        if (e.type == std::filesystem::file_type::symlink)
+            e.link_target = std::filesystem::read_symlink(found.path());
+        place.entries.push_back(std::move(e));
+    }
+    return place;
+}
+
+// In the child, inside its mount namespace; false when a mount fails.
+bool show_installed_place(const installed_place& place) {
+    if (!place.ancestor.empty()) {
+        if (mount(place.ancestor.c_str(), place.ancestor_copy.c_str(), nullptr, MS_BIND | MS_REC,
+                  nullptr) != 0 ||
+            mount("tmpfs", place.ancestor.c_str(), "tmpfs", 0, "mode=0755") != 0)
+            return false;
+        for (const installed_place::entry& e : place.entries) {
+            const std::string here = place.ancestor + "/" + e.name;
+            const std::string original = place.ancestor_copy + "/" + e.name;
+            if (e.type == std::filesystem::file_type::symlink) {
+                if (symlink(e.link_target.c_str(), here.c_str()) != 0)
+                    return false;
+                continue;
+            }
+            const bool made = e.type == std::filesystem::file_type::directory
+                                  ? mkdir(here.c_str(), 0755) == 0
+                                  : close(open(here.c_str(), O_CREAT | O_WRONLY, 0644)) == 0;
+            if (!made ||
+                mount(original.c_str(), here.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+                return false;
+        }
+        std::error_code error;
+        std::filesystem::create_directories(place.directory, error);
+        if (error)
+            return false;
+    }
+    return mount(place.programs.c_str(), place.directory.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+void enter_private_mount_namespace(const std::vector<installed_place>& places) {
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         _exit(no_namespace_status);
@@ -121,8 +208,15 @@ void enter_private_mount_namespace() {
             _exit(no_namespace_status);
     if (mount("/etc", "/etc", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
         mount(nullptr, "/etc", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
-        mkdir(user_home, 0755) != 0)
+        mkdir(user_home, 0755) != 0 ||
+        chown(user_home, testing_support::unprivileged_id, testing_support::unprivileged_id) != 0 ||
+        mkdir(user_media, 0755) != 0 || mkdir(user_disk, 0755) != 0 ||
+        mount("tmpfs", user_disk, "tmpfs", 0, user_disk_options.c_str()) != 0)
         _exit(no_namespace_status);
+    for (const installed_place& place : places)
+        if (!show_installed_place(place))
+            _exit(no_namespace_status);
+    testing_support::become_unprivileged_user();
 }
 
 testing_support::run_result run_example(const example& e) {
@@ -135,7 +229,20 @@ testing_support::run_result run_example(const example& e) {
                                     *testing_support::read_file(DATA_DIR "/" + std::string(file)));
     std::string tmp = sandbox.dir / "tmp";
     testing_support::make_directories(tmp);
+    // Open to the user the examples run as: the programs and the password file in it, and its
+    // own temporary directory.
+    chmod(sandbox.dir.path.c_str(), 0755);
+    EXPECT_EQ(
+        0, chown(tmp.c_str(), testing_support::unprivileged_id, testing_support::unprivileged_id));
     std::string bin = program_directory(sandbox);
+    // Where a Debian package puts them, as the README shows, and where this build does.
+    std::vector<installed_place> places;
+    for (const char* directory : {"/usr/libexec/brindle", TEST_INSTALL_DIR})
+        if (std::none_of(places.begin(), places.end(), [directory](const installed_place& p) {
+                return p.directory == directory;
+            }))
+            places.push_back(
+                prepare_installed_place(sandbox, directory, static_cast<int>(places.size())));
 
     testing_support::run_request request;
     request.program = "/bin/sh";
@@ -153,7 +260,7 @@ testing_support::run_result run_example(const example& e) {
     // libperl leaves memory behind at exit, which the leak checker would count.
     if (testing_support::sanitized_build)
         request.environment.emplace_back("LSAN_OPTIONS=detect_leaks=0");
-    request.in_child = enter_private_mount_namespace;
+    request.in_child = [&places] { enter_private_mount_namespace(places); };
     return testing_support::run(request);
 }
 
