@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 
@@ -342,6 +343,12 @@ TEST(Rename, SessionLocaleNotInstalledRenamesNothing) {
     for (const row& r : rows) {
         SCOPED_TRACE(testing::PrintToString(r.environment));
         renaming_account sandbox("");
+        // Only de_DE.UTF-8 is installed here: other tests build more into the shared cache.
+        sandbox.locales = sandbox.dir / "locales";
+        std::filesystem::create_directories(sandbox.locales);
+        std::filesystem::copy(testing_support::locale_path() + "/de_DE.UTF-8",
+                              sandbox.locales + "/de_DE.UTF-8",
+                              std::filesystem::copy_options::recursive);
         sandbox.extra_environment = r.environment;
         sandbox.write_defaults("DESKTOP=Desktop\nMUSIC=Music\n");
         sandbox.write_list(german_list);

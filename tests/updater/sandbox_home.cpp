@@ -55,7 +55,7 @@ std::vector<std::string> sandbox_home::environment() const {
         "NSS_WRAPPER_GROUP=" + group_file,
         "XDG_CONFIG_DIRS=" + system_config,
         "XDG_DATA_DIRS=" + data_dirs,
-        "LOCPATH=" + testing_support::locale_path(),
+        "LOCPATH=" + locales,
     });
     if (home_variable)
         env.push_back("HOME=" + *home_variable);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/locales.h"
 #include "common/process.h"
 #include "common/sandbox.h"
 
@@ -31,6 +32,7 @@ struct sandbox_home {
     std::string data_dirs = data_dir;  // XDG_DATA_DIRS
     std::string program = updater_program;
     std::string locale = "C";
+    std::string locales = testing_support::locale_path();  // LOCPATH
     bool password_entry = true;
     std::optional<std::string> home_variable = decoy_home;
     std::vector<std::string> extra_environment;
