@@ -1,50 +1,102 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Run by fresh_root_test.sh inside the fresh root, as its root user, with /tmp/source holding
-# the source package: as a chroot builder does it, with `/` not a mount point.
-#   build_inside_root.sh install   the Build-Depends, the compiler and nothing else
-#   build_inside_root.sh build     dpkg-buildpackage with the test suite, which must fail nothing
+# Run by fresh_root_test.sh inside a release's fresh root, which holds the buildd variant and
+# the Build-Depends, with /tmp/source holding the source package.
+#   build_inside_root.sh scripthost   as root, before anything of Perl runs: scripthost built
+#                                     against this root's libperl, into /tmp/scripthost
+#   build_inside_root.sh build DIR    dpkg-buildpackage with the test suite, as whoever runs it
+#                                     (root in a plain chroot, or an unprivileged user), in
+#                                     DIR, which every user can reach (the suite runs programs
+#                                     as nobody); the suite must fail nothing
+#   build_inside_root.sh cross ARCH   the Build-Depends of a cross build for ARCH resolve, with
+#                                     the cross profile (a simulation: nothing is installed)
 set -eu
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
-cd /tmp/source
 
 case $1 in
-install)
-  step "the source package unpacked, and only its Build-Depends installed, as a builder does"
-  # build-essential brings dpkg-dev, and with it what unpacks the source.
-  apt-get install -y -q --no-install-recommends build-essential >/tmp/apt.log 2>&1 ||
-    { cat /tmp/apt.log; fail "apt-get install build-essential"; }
-  rm -rf tree
-  mkdir tree
-  tar -C tree -xf brindle_*.tar.*
-  apt-get build-dep -y -q --no-install-recommends ./tree/brindle-*/ >/tmp/apt.log 2>&1 ||
-    { cat /tmp/apt.log; fail "apt-get build-dep"; }
-  grep -E '^(Inst|Setting up) ' /tmp/apt.log | wc -l | sed 's/$/ packages set up/'
+scripthost)
+  step "scripthost built against this root's libperl"
+  rm -rf /tmp/scripthost-source /tmp/scripthost-build
+  mkdir /tmp/scripthost-source
+  tar -C /tmp/scripthost-source --strip-components=1 -xf /tmp/source/brindle_*.tar.*
+  cmake -S /tmp/scripthost-source -B /tmp/scripthost-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DBRINDLE_BUILD_TESTS=OFF -DBRINDLE_WERROR=OFF >/tmp/scripthost.log 2>&1 &&
+    cmake --build /tmp/scripthost-build --target scripthost >>/tmp/scripthost.log 2>&1 ||
+    { cat /tmp/scripthost.log; fail "scripthost did not build"; }
+  install -m 755 /tmp/scripthost-build/scripthost/scripthost /tmp/scripthost
+  rm -rf /tmp/scripthost-source /tmp/scripthost-build
+  grep -E '^-- libperl:' /tmp/scripthost.log | sed 's/^-- //'
   ;;
 build)
-  step "dpkg-buildpackage as root with the test suite, in a chroot whose / is not a mount point"
-  # The very call a root-only test's namespace would make.
-  if unshare --mount mount --make-rprivate / 2>/dev/null; then
-    fail "/ is a mount point here"
+  step "dpkg-buildpackage as $(id -un) with the test suite, offline"
+  if [ "$(id -u)" -eq 0 ]; then
+    # The very call a root-only test's namespace would make.
+    if unshare --mount mount --make-rprivate / 2>/dev/null; then
+      fail "/ is a mount point here"
+    fi
+    echo "mount --make-rprivate /: refused, / is not a mount point"
   fi
-  echo "mount --make-rprivate /: refused, / is not a mount point"
-  cd tree/brindle-*/
+  # The build needs nothing but what the root holds: its only network device is loopback.
+  devices=$(sed -n '3,$s/^ *\([^:]*\):.*/\1/p' /proc/net/dev | tr '\n' ' ')
+  [ "$devices" = "lo " ] || fail "network devices: $devices"
+  echo "network devices: $devices"
+  result=$2
+  rm -rf "${result:?}"/*
+  cd "$result"
+  dpkg-source -x /tmp/source/brindle_*.dsc >/dev/null
+  cd brindle-*/
   status=0
-  DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b >/tmp/build.log 2>&1 ||
-    status=$?
-  grep -E 'tests passed|tests failed|Total Test time' /tmp/build.log || true
+  started=$SECONDS
+  dpkg-buildpackage -us -uc >"$result/build.log" 2>&1 || status=$?
+  grep -E 'tests passed|tests failed|Total Test time' "$result/build.log" || true
   if [ "$status" -ne 0 ]; then
-    tail -150 /tmp/build.log
+    sed -n '/The following tests FAILED/,$p' "$result/build.log" | head -40
+    tail -150 "$result/build.log"
     fail "dpkg-buildpackage failed (status $status)"
   fi
-  grep -qE '^100% tests passed, 0 tests failed out of [1-9]' /tmp/build.log ||
+  echo "dpkg-buildpackage: $((SECONDS - started)) s"
+  grep -qE '^100% tests passed, 0 tests failed out of [1-9]' "$result/build.log" ||
     fail "the package's build ran no test suite"
   # What was skipped, and why, as each test said it.
   echo "skipped, by reason:"
   sed -n '/: Skipped$/{n;p}' obj-*/Testing/Temporary/LastTest.log | sort |
     uniq -c | sed 's/^/  /'
-  ls ../*.deb
+  cd "$result"
+  rm -rf brindle-*/
+  # Each package names the C++ runtime linked into it; its debug symbols hold none of it.
+  for deb in *.deb; do
+    built_using=$(dpkg-deb -f "$deb" Static-Built-Using)
+    case $deb in
+    *-dbgsym_*) [ -z "$built_using" ] || fail "$deb has Static-Built-Using: $built_using" ;;
+    *) [[ $built_using == *gcc-* ]] || fail "$deb has Static-Built-Using: $built_using" ;;
+    esac
+  done
+  echo "Static-Built-Using: $(dpkg-deb -f xdg-homeplaces_*.deb Static-Built-Using); none in" \
+    "the debug symbols' packages"
+  ls
+  ;;
+cross)
+  arch=$2
+  step "a cross build's Build-Depends for $arch resolve with the cross profile"
+  dpkg --add-architecture "$arch"
+  apt-get update -q >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "apt-get update"; }
+  rm -rf /tmp/cross
+  mkdir /tmp/cross
+  tar -C /tmp/cross --strip-components=1 -xf /tmp/source/brindle_*.tar.*
+  status=0
+  apt-get build-dep -s -q -a "$arch" -P cross --no-install-recommends /tmp/cross \
+    >/tmp/cross.log 2>&1 || status=$?
+  # What a cross build would install, by architecture: the tools the build runs are the
+  # machine's own, the libraries linked into the programs are the target's.
+  sed -n 's/^Inst \([^ ]*\) .*/\1/p' /tmp/cross.log | sort >/tmp/cross.installs
+  echo "$(wc -l </tmp/cross.installs) packages would be installed, of them for $arch:"
+  grep ":$arch\$" /tmp/cross.installs | sed 's/^/  /' || true
+  [ "$status" -eq 0 ] || { cat /tmp/cross.log; fail "apt-get build-dep -a $arch -P cross"; }
+  rm -rf /tmp/cross
+  ;;
+*)
+  fail "unknown step $1"
   ;;
 esac

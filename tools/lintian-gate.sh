@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Reads what lintian printed for the packages on a Debian release and fails on every tag but
+# the few below, which one release shows because another needs the opposite.
+#   tools/lintian-gate.sh RELEASE LINTIAN_OUTPUT
+set -eu
+release=$1
+output=$2
+
+# "RELEASES|PATTERN": the releases (comma-separated codenames) and a shell pattern over the
+# tag with its context, as lintian prints it after the package's name.
+accepted=(
+  # Standards-Version 4.7.2 is the current policy, which bookworm's lintian does not know yet.
+  "bookworm|newer-standards-version 4.7.2 (current is 4.6.2)"
+)
+
+shown=0 refused=0
+while IFS= read -r line; do
+  case $line in [EWIPX]:\ *) ;; *) continue ;; esac
+  shown=$((shown + 1))
+  tag=${line#?: }
+  tag=${tag#*: }
+  verdict=refused
+  for entry in "${accepted[@]}"; do
+    releases=${entry%%|*}
+    [[ ",$releases," == *",$release,"* ]] || continue
+    # shellcheck disable=SC2053
+    if [[ $tag == ${entry#*|} ]]; then
+      verdict=accepted
+      break
+    fi
+  done
+  echo "$verdict on $release: $line"
+  [ "$verdict" = accepted ] || refused=$((refused + 1))
+done <"$output"
+if [ "$refused" -ne 0 ]; then
+  echo "lintian on $release: $refused of its $shown tags are not accepted" >&2
+  exit 1
+fi
+echo "lintian on $release: $shown tags, each accepted for the reason the gate gives"
