@@ -12,10 +12,14 @@ output=$2
 accepted=(
   # Standards-Version 4.7.2 is the current policy, which bookworm's lintian does not know yet.
   "bookworm|newer-standards-version 4.7.2 (current is 4.6.2)"
+  # Newer lintian knows the field that bookworm's reports as unknown: the override that
+  # bookworm needs is unused there.
+  "trixie,sid|unused-override unknown-field Static-Built-Using *"
 )
 
 shown=0 refused=0
 while IFS= read -r line; do
+  # A tag's line starts with its type: error, warning, info, pedantic or experimental.
   case $line in [EWIPX]:\ *) ;; *) continue ;; esac
   shown=$((shown + 1))
   tag=${line#?: }

@@ -57,12 +57,16 @@ build)
     fail "dpkg-buildpackage failed (status $status)"
   fi
   echo "dpkg-buildpackage: $((SECONDS - started)) s"
-  grep -qE '^100% tests passed, 0 tests failed out of [1-9]' "$result/build.log" ||
-    fail "the package's build ran no test suite"
-  # What was skipped, and why, as each test said it.
-  echo "skipped, by reason:"
-  sed -n '/: Skipped$/{n;p}' obj-*/Testing/Temporary/LastTest.log | sort |
-    uniq -c | sed 's/^/  /'
+  if [[ " $DEB_BUILD_OPTIONS " == *" nocheck "* ]]; then
+    echo "nocheck: the test suite was not run"
+  else
+    grep -qE '^100% tests passed, 0 tests failed out of [1-9]' "$result/build.log" ||
+      fail "the package's build ran no test suite"
+    # What was skipped, and why, as each test said it.
+    echo "skipped, by reason:"
+    sed -n '/: Skipped$/{n;p}' obj-*/Testing/Temporary/LastTest.log | sort |
+      uniq -c | sed 's/^/  /'
+  fi
   cd "$result"
   rm -rf brindle-*/
   # Each package names the C++ runtime linked into it; its debug symbols hold none of it.

@@ -17,7 +17,8 @@
 #   fresh_root_test.sh BUILD_DIR PACKAGE_DIR WORK_DIR
 # PACKAGE_TEST_BUILDS says which builds run: "RELEASE:WAY[+WAY]" words, ways root and user
 # (default: every release both ways). PACKAGE_TEST_PARALLEL is the builds' parallel= (the
-# number of cores, at most 6).
+# number of cores, at most 6); PACKAGE_TEST_BUILD_OPTIONS adds to their DEB_BUILD_OPTIONS
+# (nocheck, to look at the rest without the test suite).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$(cd "$here/../../tools" && pwd)
@@ -28,6 +29,7 @@ cache=${PACKAGE_TEST_CACHE:-/var/cache/brindle-package-test}
 builds=${PACKAGE_TEST_BUILDS:-bookworm:root+user trixie:root+user sid:root+user}
 cores=$(nproc)
 parallel=${PACKAGE_TEST_PARALLEL:-$((cores < 6 ? cores : 6))}
+build_options="parallel=$parallel${PACKAGE_TEST_BUILD_OPTIONS:+ $PACKAGE_TEST_BUILD_OPTIONS}"
 # The release whose cross build's dependencies are resolved, and for which architecture.
 cross_release=trixie cross_arch=arm64
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -200,13 +202,13 @@ build_release() {
     case $way in
     root)
       timed "$release: build as root" in_root "$root" /tmp/scripthost off "$root" \
-        "${clean_env[@]}" HOME=/root DEB_BUILD_OPTIONS="parallel=$parallel" \
+        "${clean_env[@]}" HOME=/root DEB_BUILD_OPTIONS="$build_options" \
         bash /tmp/source/build_inside_root.sh build /build/root
       ;;
     user)
       timed "$release: build as user" in_root "$root" /tmp/scripthost off \
         --userspec=1000:1000 --groups=1000 "$root" "${clean_env[@]}" HOME=/home/builder \
-        USER=builder LOGNAME=builder DEB_BUILD_OPTIONS="parallel=$parallel" \
+        USER=builder LOGNAME=builder DEB_BUILD_OPTIONS="$build_options" \
         bash /tmp/source/build_inside_root.sh build /build/user
       ;;
     *) fail "unknown way $way" ;;
@@ -254,7 +256,7 @@ check_release() {
   rm -rf "$root"
 }
 
-echo "builds: $builds; parallel=$parallel on $cores cores"
+echo "builds: $builds; DEB_BUILD_OPTIONS=$build_options on $cores cores"
 for entry in $builds; do
   release=${entry%%:*}
   echo "=== $release"
