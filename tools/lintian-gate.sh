@@ -12,6 +12,14 @@ output=$2
 accepted=(
   # Standards-Version 4.7.2 is the current policy, which bookworm's lintian does not know yet.
   "bookworm|newer-standards-version 4.7.2 (current is 4.6.2)"
+  # 4.7.2 is also the newest that trixie's lintian knows, while sid's knows later ones.
+  "sid|out-of-date-standards-version 4.7.2 (released 2025-02-27) (current is *)"
+  # Compat 14 is not yet stable in bookworm's debhelper.
+  "sid|package-uses-old-debhelper-compat-version 13"
+  # Without them, bookworm's dpkg assumes that the build needs root, and bookworm's lintian
+  # asks for the Priority of the packages.
+  "sid|redundant-rules-requires-root-no-field \[debian/control:*\]"
+  "sid|redundant-priority-optional-field \[debian/control:*\]"
   # Newer lintian knows the field that bookworm's reports as unknown: the override that
   # bookworm needs is unused there.
   "trixie,sid|unused-override unknown-field Static-Built-Using *"

@@ -173,6 +173,9 @@ in_root() {
     [ "$network" = on ] || ip link set lo up
     mount --rbind /dev "$root/dev"
     mount --rbind /sys "$root/sys"
+    # Current systemd runs only on the unified cgroup hierarchy: over a legacy layout, the
+    # root gets the unified one in its place.
+    [ "$(stat -fc %T /sys/fs/cgroup)" = cgroup2fs ] || mount -t cgroup2 cgroup2 "$root/sys/fs/cgroup"
     mount -t proc proc "$root/proc"
     mount -t tmpfs tmpfs "$root/run"
     [ -z "$perl" ] || mount --bind "$root$perl" "$root/usr/bin/perl"
