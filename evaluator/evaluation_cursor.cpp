@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "evaluation_cursor.h"
 
-#include <libintl.h>
-
-#include <clocale>
 #include <cstdarg>
 #include <cstdlib>
 
 #include "quoting/result_slots.h"
 #include "support/diagnostic_output.h"
+#include "support/translated_format.h"
 
 namespace evaluator {
 
@@ -17,7 +15,7 @@ evaluation_cursor cursor;
 void syntax_error(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    report_error_list(0, 0, dcgettext(nullptr, format, LC_MESSAGES), arguments);
+    report_error_list(0, 0, translated_format(format), arguments);
     va_end(arguments);
     std::exit(2);
 }

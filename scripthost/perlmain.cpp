@@ -27,7 +27,22 @@ void init_static_extensions(pTHX) {
     Perl_newXS(my_perl, "DynaLoader::boot_DynaLoader", boot_DynaLoader, "perlmain");
 }
 
-// Signals still routed to libperl's dispatcher would call into an interpreter that is being
+// Whether the action calls one of libperl's dispatchers, deferred or immediate, in its plain,
+// one- or three-argument form: %SIG installs the plain deferred one, POSIX::sigaction any of the
+// others. With SA_SIGINFO the handler is held in sa_sigaction.
+bool dispatches_to_interpreter(const struct sigaction& action) {
+    const void* handler = (action.sa_flags & SA_SIGINFO) != 0
+                              ? reinterpret_cast<const void*>(action.sa_sigaction)
+                              : reinterpret_cast<const void*>(action.sa_handler);
+    return handler == reinterpret_cast<const void*>(PL_csighandlerp) ||
+           handler == reinterpret_cast<const void*>(PL_csighandler1p) ||
+           handler == reinterpret_cast<const void*>(PL_csighandler3p) ||
+           handler == reinterpret_cast<const void*>(PL_sighandlerp) ||
+           handler == reinterpret_cast<const void*>(PL_sighandler1p) ||
+           handler == reinterpret_cast<const void*>(PL_sighandler3p);
+}
+
+// Signals still routed to libperl's dispatchers would call into an interpreter that is being
 // torn down; give them back their default action. Ignored ones stay ignored.
 void reset_signal_handlers() {
     // The signals the system keeps for itself refuse a new action, and END blocks take the
@@ -35,8 +50,13 @@ void reset_signal_handlers() {
     const int saved_errno = errno;
     for (int index = 1; PL_sig_name[index] != nullptr; ++index) {
         const int signal_number = PL_sig_num[index];
-        if (Perl_rsignal_state(my_perl, signal_number) == PL_csighandlerp)
-            Perl_rsignal(my_perl, signal_number, reinterpret_cast<Sighandler_t>(SIG_DFL));
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) != 0 || !dispatches_to_interpreter(current))
+            continue;
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(signal_number, &fallback, nullptr);
     }
     errno = saved_errno;
 }

@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libintl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "common/sandbox.h"
@@ -53,13 +57,50 @@ void build_locale(const std::string& name, const std::string& input, const std::
     ASSERT_TRUE(is_directory(target)) << "localedef could not build " << name;
 }
 
-void compile_catalogue(const std::string& entries, const std::string& mo_path) {
+void compile_catalogue(const std::string& entries, const std::string& mo_path, bool big_endian) {
     std::string po = mo_path + ".po";
     write_file(po, "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n" +
                        entries);
-    ASSERT_EQ(0, shell("msgfmt -o " + shell_word(mo_path) + " " + shell_word(po)))
+    const std::string order = big_endian ? "--endianness=big " : "--endianness=little ";
+    ASSERT_EQ(0, shell("msgfmt " + order + "-o " + shell_word(mo_path) + " " + shell_word(po)))
         << "msgfmt failed for " << mo_path;
     std::filesystem::remove(po);
+}
+
+std::string c_library_translation(const std::string& catalogue_dir, const std::string& domain,
+                                  const std::string& message, const std::string& locale,
+                                  const std::string& language) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for the C library's answer";
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        clearenv();
+        setenv("LOCPATH", locale_path().c_str(), 1);
+        if (!language.empty())
+            setenv("LANGUAGE", language.c_str(), 1);
+        std::setlocale(LC_ALL, locale.c_str());
+        bindtextdomain(domain.c_str(), catalogue_dir.c_str());
+        bind_textdomain_codeset(domain.c_str(), "UTF-8");
+        const char* answer = dcgettext(domain.c_str(), message.c_str(), LC_MESSAGES);
+        const auto length = static_cast<ssize_t>(std::strlen(answer));
+        _exit(write(out[1], answer, static_cast<std::size_t>(length)) == length ? 0 : 1);
+    }
+    close(out[1]);
+    std::string answer;
+    char block[256];
+    ssize_t got = 0;
+    while (child > 0 && (got = read(out[0], block, sizeof block)) > 0)
+        answer.append(block, static_cast<std::size_t>(got));
+    close(out[0]);
+    int status = 0;
+    EXPECT_TRUE(child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                WEXITSTATUS(status) == 0)
+        << "the C library's lookup of " << message << " did not answer";
+    return answer;
 }
 
 }  // namespace testing_support

@@ -29,6 +29,22 @@ const teardown_signal cases[] = {
     {"ignored_usr2_survives", "$SIG{USR2} = 'IGNORE';", "USR2", 0, "body done\nsent USR2\n"},
     {"ignored_stays_while_caught_resets", "$SIG{USR2} = 'IGNORE'; $SIG{USR1} = \\&caught;",
      "USR2 USR1", SIGUSR1, "caught USR1\nbody done\nsent USR2\n"},
+    // POSIX::sigaction installs libperl's other dispatchers, the three-argument one for SA_SIGINFO.
+    {"posix_action_usr1_kills",
+     "use POSIX (); POSIX::sigaction(POSIX::SIGUSR1, POSIX::SigAction->new(\\&caught)) or die;",
+     "USR1", SIGUSR1, "caught USR1\nbody done\n"},
+    {"posix_safe_action_usr1_kills",
+     "use POSIX (); my $action = POSIX::SigAction->new(\\&caught); $action->safe(1);"
+     " POSIX::sigaction(POSIX::SIGUSR1, $action) or die;",
+     "USR1", SIGUSR1, "caught USR1\nbody done\n"},
+    {"posix_siginfo_action_term_kills",
+     "use POSIX (); POSIX::sigaction(POSIX::SIGTERM, POSIX::SigAction->new(\\&caught,"
+     " POSIX::SigSet->new, POSIX::SA_SIGINFO)) or die;",
+     "TERM", SIGTERM, "caught TERM\nbody done\n"},
+    {"posix_safe_siginfo_action_usr1_kills",
+     "use POSIX (); my $action = POSIX::SigAction->new(\\&caught, POSIX::SigSet->new,"
+     " POSIX::SA_SIGINFO); $action->safe(1); POSIX::sigaction(POSIX::SIGUSR1, $action) or die;",
+     "USR1", SIGUSR1, "caught USR1\nbody done\n"},
 };
 
 class SignalReset : public testing::TestWithParam<teardown_signal> {};

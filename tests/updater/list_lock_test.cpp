@@ -415,4 +415,79 @@ TEST(ListLock, LockOnTheConfigurationDirectoryItselfIsNotWaitedFor) {
     EXPECT_EQ(result.err, "");
 }
 
+// A run decides without the lock and takes it only when it writes something: another run
+// holding the list holds up only a run that must write, and a journal beside the list always
+// needs the lock.
+TEST(ListLock, RunWithNothingToWriteTakesNoLock) {
+    struct row {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool journal;
+        int status;
+        const char* err;
+    } rows[] = {
+        {"an up-to-date login", {}, false, 0, ""},
+        {"--force with the names as they are", {"--force"}, false, 0, ""},
+        {"a login with a journal beside the list",
+         {},
+         true,
+         1,
+         "Another run holds homeplaces.dirs; nothing changed\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sandbox_home sandbox;
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+        testing_support::make_directories(sandbox.home + "/Desktop");
+        if (r.journal)
+            write_file(sandbox.config("homeplaces.renames"), "xdg-homeplaces-update renames 1\n",
+                       0600);
+        const std::string before = *read_file(sandbox.list_path());
+        held_lock other(sandbox.config(lock_name));
+        auto result = run_bounded(sandbox, r.arguments);
+        ASSERT_FALSE(result.signalled) << "still waiting after the alarm";
+        EXPECT_EQ(result.exit_status, r.status) << result.err;
+        EXPECT_EQ(result.err, r.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(read_file(sandbox.list_path()), before);
+    }
+}
+
+TEST(ListLock, UpToDateLoginNeedsNoWritableConfigurationDirectory) {
+    SKIP_UNLESS_ROOT("to give the home to a user who cannot write its configuration directory");
+    // A provisioned ~/.config of mode 0555, as a read-only mount or a list seeded without a
+    // lock file leave it: only a run that must write needs the lock file it cannot make.
+    struct row {
+        const char* what;
+        const char* defaults;
+        int status;
+        const char* err;
+    } rows[] = {
+        {"nothing to write", "DESKTOP=Desktop\n", 0, ""},
+        {"a default to add", "DESKTOP=Desktop\nMUSIC=Music\n", 1, "Can't save homeplaces.dirs\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sandbox_home sandbox;
+        sandbox.write_defaults(r.defaults);
+        sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+        testing_support::make_directories(sandbox.home + "/Desktop");
+        const std::string before = *read_file(sandbox.list_path());
+        for (const std::string& path :
+             {sandbox.home, sandbox.home + "/Desktop", sandbox.config(""), sandbox.list_path()})
+            ASSERT_EQ(0, chown(path.c_str(), testing_support::unprivileged_id,
+                               testing_support::unprivileged_id));
+        ASSERT_EQ(0, chmod(sandbox.config("").c_str(), 0555));
+        auto result = sandbox.run_unprivileged({});
+        EXPECT_EQ(result.exit_status, r.status) << result.err;
+        EXPECT_EQ(result.err, r.err);
+        EXPECT_EQ(read_file(sandbox.list_path()), before);
+        EXPECT_EQ(directory_entries(sandbox.config("")),
+                  std::vector<std::string>{"homeplaces.dirs"});
+        EXPECT_EQ(directory_entries(sandbox.home),
+                  (std::vector<std::string>{".config", "Desktop"}));
+    }
+}
+
 }  // namespace

@@ -71,8 +71,14 @@ TEST(ListWriting, PlainRunThatCannotSaveFailsAndSkipsTheLocaleFile) {
 TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
     SKIP_UNLESS_ROOT("to give the home away to a user who cannot read its list");
     // The user's own home and list, which only permission bits keep from being read.
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, std::vector<std::string>{"--set", "DESKTOP", "/d"}}) {
+    // A login decides without the lock and makes no lock file; a --set takes the lock first.
+    struct row {
+        std::vector<std::string> arguments;
+        std::vector<std::string> config_entries;
+    };
+    for (const auto& [arguments, config_entries] :
+         {row{{}, {"homeplaces.dirs"}},
+          row{{"--set", "DESKTOP", "/d"}, {".homeplaces.dirs.lock", "homeplaces.dirs"}}}) {
         sandbox_home sandbox;
         sandbox.write_defaults("DESKTOP=Desktop\n");
         sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
@@ -85,8 +91,7 @@ TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
         EXPECT_EQ(result.err, "Can't read homeplaces.dirs: Permission denied\n");
         EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
                   header + "XDG_MUSIC_DIR=\"/srv/music\"\n");
-        EXPECT_EQ(directory_entries(sandbox.config("")),
-                  (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
+        EXPECT_EQ(directory_entries(sandbox.config("")), config_entries);
     }
 }
 

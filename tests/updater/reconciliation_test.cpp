@@ -79,26 +79,33 @@ TEST_F(Reconciliation, MissingDirectoryIsGivenUpOnlyWhenItWasAFolderOfTheHome) {
     ASSERT_EQ(0, symlink((dir / "mnt/share").c_str(), (home + "/Share").c_str()));
     ASSERT_EQ(0, symlink((home + "/Real").c_str(), (home + "/Linked").c_str()));
     const std::string outside = dir / "mnt/usb/Photos";
+    const std::string back_in = dir / "mnt/../home/Back";
     auto o = reconcile({{"MUSIC", "M"},
                         {"SHARE", "S"},
                         {"PHOTOS", "P"},
+                        {"UP", "U"},
                         {"GONE", "G"},
                         {"ABSGONE", "A"},
+                        {"BACK", "B"},
                         {"SUB", "U"}},
                        {{"MUSIC", "Music"},
                         {"SHARE", "Share/Films"},
                         {"PHOTOS", outside},
+                        {"UP", "Music/../../mnt/usb"},
                         {"GONE", "Gone"},
                         {"ABSGONE", home + "/AbsGone"},
+                        {"BACK", back_in},
                         {"SUB", "Linked/Sub"}});
-    // Behind a broken link or outside the home: out of reach for now, kept with one line.
-    // A folder of the home, reached directly or through a link that works: removed.
-    EXPECT_EQ(paths(), "MUSIC=Music;SHARE=Share/Films;PHOTOS=" + outside + ";GONE=;ABSGONE=;SUB=;");
+    // Behind a broken link: out of reach for now, kept with one line. Outside the home, its
+    // ".." taken as text: the user's own, kept without a word. A folder of the home, reached
+    // directly, by ".." or through a link that works: removed.
+    EXPECT_EQ(paths(), "MUSIC=Music;SHARE=Share/Films;PHOTOS=" + outside +
+                           ";UP=Music/../../mnt/usb;GONE=;ABSGONE=;BACK=;SUB=;");
     EXPECT_EQ(o.err, home + "/Music is missing, keeping MUSIC as it is\n" + home +
-                         "/Share/Films is missing, keeping SHARE as it is\n" + outside +
-                         " is missing, keeping PHOTOS as it is\n" + home +
+                         "/Share/Films is missing, keeping SHARE as it is\n" + home +
                          "/Gone was removed, reassigning GONE to homedir\n" + home +
-                         "/AbsGone was removed, reassigning ABSGONE to homedir\n" + home +
+                         "/AbsGone was removed, reassigning ABSGONE to homedir\n" + back_in +
+                         " was removed, reassigning BACK to homedir\n" + home +
                          "/Linked/Sub was removed, reassigning SUB to homedir\n");
     EXPECT_FALSE(testing_support::exists(dir / "mnt/usb"));
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -248,6 +249,81 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Music/song", "song"}}}),
     case_name{});
 
+// Folders a first login made in German, or in French, whose locale this machine does not
+// have (LOCPATH holds only the locales the tests build), go back to the untranslated names
+// under C, C.UTF-8 and POSIX, whatever LANGUAGE says, since the catalogue files are read
+// themselves. Only where the C library lets LANGUAGE choose under C.UTF-8 are the German
+// names this language's.
+TEST(Rename, FirstLoginFoldersGoBackToTheUntranslatedNamesUnderTheCLocales) {
+    const char* const german_moves =
+        "Renamed DESKTOP directory from Schreibtisch to Desktop\n"
+        "Renamed DOCUMENTS directory from Dokumente to Documents\n"
+        "Renamed MUSIC directory from Musik to Music\n"
+        "Renamed WORK directory from Documents/Arbeit to Documents/Work\n";
+    const char* const french_moves =
+        "Renamed DESKTOP directory from Bureau to Desktop\n"
+        "Renamed MUSIC directory from Musique to Music\n"
+        "Renamed WORK directory from Documents/Travail to Documents/Work\n";
+    struct row {
+        const char* made_in;      // LANGUAGE of the first login, under de_DE.UTF-8
+        const char* work_folder;  // where it put WORK
+        const char* locale;       // of --rename
+        const char* language;     // LANGUAGE of --rename; empty: unset
+        const char* out;          // none: what the C library's choice under C.UTF-8 gives
+    } rows[] = {
+        {"", "Dokumente/Arbeit", "C", "", german_moves},
+        {"", "Dokumente/Arbeit", "C", "de:fr", german_moves},
+        // The C library calls this locale C.
+        {"", "Dokumente/Arbeit", "POSIX", "de", german_moves},
+        {"", "Dokumente/Arbeit", "C.UTF-8", "", german_moves},
+        {"", "Dokumente/Arbeit", "C.UTF-8", "de", nullptr},
+        {"fr", "Documents/Travail", "C", "", french_moves},
+        {"fr", "Documents/Travail", "C.UTF-8", "", french_moves},
+    };
+    const std::string untranslated =
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+        "XDG_WORK_DIR=\"$HOME/Documents/Work\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string("made in ") + (*r.made_in != 0 ? r.made_in : "de") +
+                     ", renamed under " + r.locale + " with LANGUAGE=" + r.language);
+        renaming_account sandbox;
+        sandbox.write_defaults(
+            "DESKTOP=Desktop\nDOCUMENTS=Documents\nWORK=Documents/Work\nMUSIC=Music\n");
+        if (*r.made_in != 0)
+            sandbox.extra_environment = {std::string("LANGUAGE=") + r.made_in};
+        ASSERT_EQ(sandbox.run({}).exit_status, 0);
+        const std::string work = sandbox.home + "/" + r.work_folder;
+        ASSERT_TRUE(testing_support::is_directory(work));
+        testing_support::write_file(work + "/report", "report");
+        const std::string list_before = *testing_support::read_file(sandbox.list_path());
+
+        std::string out = r.out != nullptr ? r.out : "";
+        if (r.out == nullptr) {
+            const std::string desktop = testing_support::c_library_translation(
+                sandbox.data_dir + "/locale", "xdg-homeplaces", "Desktop", r.locale, r.language);
+            ASSERT_TRUE(desktop == "Schreibtisch" || desktop == "Desktop") << desktop;
+            out = desktop == "Desktop"
+                      ? german_moves
+                      : "Nothing to rename: the folders have this language's names already\n";
+        }
+        sandbox.locale = r.locale;
+        sandbox.extra_environment.clear();
+        if (*r.language != 0)
+            sandbox.extra_environment = {std::string("LANGUAGE=") + r.language};
+        auto result = sandbox.run({"--rename"});
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, out);
+        EXPECT_EQ(result.err, "");
+        const bool stayed = out != german_moves && out != french_moves;
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  stayed ? list_before : header + untranslated);
+        EXPECT_EQ(testing_support::read_file(
+                      sandbox.home + "/" + (stayed ? r.work_folder : "Documents/Work") + "/report"),
+                  "report");
+        EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "C");
+    }
+}
+
 TEST(Rename, CannotBeCombinedWithSetOrForce) {
     sandbox_home sandbox;
     const std::string usage =
@@ -374,6 +450,61 @@ TEST(Rename, FolderWhoseNewNameIsOnAnotherFileSystemStays) {
     EXPECT_EQ(testing_support::read_file(sandbox.home + "/Documents/Work/report"), "report");
     EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
               header + "XDG_WORK_DIR=\"$HOME/Documents/Work\"\n");
+}
+
+// The home reached through a link: an entry in the home follows the folder it names whether its
+// path is written with the home's resolved path, with "." and "..", or through the password
+// entry's; one that reaches the folder only through a link of its own cannot follow and says so.
+TEST(Rename, EntriesFollowTheMovedFolderHoweverTheirPathIsWritten) {
+    renaming_account sandbox;
+    const std::string real_home = sandbox.dir / "real-home";
+    ASSERT_EQ(0, std::rename(sandbox.home.c_str(), real_home.c_str()));
+    ASSERT_EQ(0, symlink(real_home.c_str(), sandbox.home.c_str()));
+    char* resolved = realpath(real_home.c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    const std::string real(resolved);
+    std::free(resolved);
+    sandbox.write_defaults("MUSIC=Music\nDOCUMENTS=Documents\n");
+    sandbox.write_list(
+        "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
+        "XDG_DOCUMENTS_DIR=\"" +
+        real +
+        "/Documents\"\n"
+        "XDG_PROJECTS_DIR=\"$HOME/Music/../Documents/Projects\"\n"
+        "XDG_BEST_DIR=\"" +
+        sandbox.home +
+        "/./Music//Best\"\n"
+        "XDG_ELSEWHERE_DIR=\"$HOME/../elsewhere/Music\"\n"
+        "XDG_LINKED_DIR=\"$HOME/Links/work\"\n");
+    testing_support::write_file(sandbox.home + "/Music/Best/song", "song");
+    testing_support::write_file(sandbox.home + "/Documents/Projects/plan", "plan");
+    testing_support::make_directories(sandbox.home + "/Documents/Work");
+    testing_support::make_directories(sandbox.dir / "elsewhere/Music");
+    testing_support::make_directories(sandbox.home + "/Links");
+    ASSERT_EQ(0, symlink("../Documents/Work", (sandbox.home + "/Links/work").c_str()));
+    auto result = sandbox.run({"--rename"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Renamed MUSIC directory from Music to Musik\n"
+              "Renamed DOCUMENTS directory from Documents to Dokumente\n");
+    EXPECT_EQ(result.err,
+              "LINKED stays at Links/work: it reaches Documents through a link, which still "
+              "names the old folder\n");
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              header +
+                  "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+                  "XDG_DOCUMENTS_DIR=\"" +
+                  real +
+                  "/Dokumente\"\n"
+                  "XDG_PROJECTS_DIR=\"$HOME/Dokumente/Projects\"\n"
+                  "XDG_BEST_DIR=\"" +
+                  sandbox.home +
+                  "/Musik/Best\"\n"
+                  "XDG_ELSEWHERE_DIR=\"$HOME/../elsewhere/Music\"\n"
+                  "XDG_LINKED_DIR=\"$HOME/Links/work\"\n");
+    EXPECT_EQ(testing_support::read_file(real_home + "/Musik/Best/song"), "song");
+    EXPECT_EQ(testing_support::read_file(real_home + "/Dokumente/Projects/plan"), "plan");
+    EXPECT_TRUE(testing_support::is_directory(sandbox.dir / "elsewhere/Music"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
 #include "sandbox_home.h"
+#include "system_call_trace.h"
 
 namespace {
 
@@ -267,6 +268,39 @@ TEST(HomeDirectory, EmptyPasswordFieldIsAHomeAndWinsOverHome) {
     // With an empty home every absolute path begins with it: "/d" becomes "d".
     EXPECT_TRUE(testing_support::read_file(config_home + "/homeplaces.dirs")
                     ->ends_with("XDG_DESKTOP_DIR=\"$HOME/d\"\n"));
+}
+
+// A share that no longer answers would hold up every login: an entry outside the home, its
+// ".." taken as text, is kept as it is, there or not, without the run looking at it at all.
+TEST(PlainRun, EntryOutsideTheHomeIsNeverLookedAt) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"--rename"}}) {
+        SCOPED_TRACE(arguments.empty() ? "a login" : arguments[0]);
+        sandbox_home sandbox;
+        sandbox.write_defaults("MUSIC=Music\nVIDEOS=Videos\nPICTURES=Pictures\n");
+        const std::string share = sandbox.dir / "gone-share/Music";
+        const std::string lines = "XDG_MUSIC_DIR=\"" + share +
+                                  "\"\nXDG_VIDEOS_DIR=\"$HOME/../gone-disk/Videos\"\n"
+                                  "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
+        sandbox.write_list(lines);
+        testing_support::make_directories(sandbox.home + "/Pictures");
+        const std::string trace = sandbox.dir / "trace";
+        testing_support::run_request request;
+        request.program = "/usr/bin/strace";
+        request.arguments = {"-f", "-qq", "-o", trace, "-e", "trace=%file", sandbox.program};
+        request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+        request.environment = sandbox.traced_environment();
+        auto result = testing_support::run(request);
+        if (result.exit_status != 0 && result.err.find("ptrace") != std::string::npos)
+            GTEST_SKIP() << "strace cannot trace here: " << result.err;
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        for (const updater_testing::traced_call& call : updater_testing::read_trace(trace)) {
+            EXPECT_EQ(call.arguments.find("gone-"), std::string::npos)
+                << call.name << "(" << call.arguments << ")";
+        }
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), header + lines);
+    }
 }
 
 }  // namespace

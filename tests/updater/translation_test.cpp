@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/locales.h"
 #include "formats/list_reader.h"
@@ -64,23 +66,32 @@ TEST(Translation, FreshAccountGetsNamesTranslatedComponentByComponent) {
     EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "de_DE");
 }
 
-// LANGUAGE chooses the catalogue, except under the C locale; the locale file records the
-// message locale without its character set, whatever LANGUAGE says.
+// LANGUAGE chooses the catalogue, except under the C locale, and under C.UTF-8 where the C
+// library treats that as C: the names come through the C library, so its own lookup in the
+// same catalogue says which. The locale file records the message locale without its character
+// set, whatever LANGUAGE says.
 TEST(Translation, LanguageVariableChoosesTheNamesButNotTheRecordedLocale) {
     testing_support::build_locale("en_US.UTF-8", "en_US", "UTF-8");
     struct row {
         const char* locale;
-        const char* desktop;
+        std::string desktop;  // empty: what the C library gives
         const char* recorded;
     } rows[] = {
         {"en_US.UTF-8", "Schreibtisch", "en_US"},
-        {"C.UTF-8", "Schreibtisch", "C"},
+        {"C.UTF-8", "", "C"},
         {"C", "Desktop", "C"},
     };
-    for (const row& r : rows) {
+    for (row& r : rows) {
         SCOPED_TRACE(r.locale);
         german_account sandbox(r.locale);
         sandbox.extra_environment = {"LANGUAGE=fr:de"};
+        if (r.desktop.empty()) {
+            r.desktop = testing_support::c_library_translation(
+                sandbox.dir / "data2/locale", "xdg-homeplaces", "Desktop", r.locale, "fr:de");
+            // One or the other, as the C library's version has it.
+            ASSERT_TRUE(r.desktop == "Schreibtisch" || r.desktop == "Desktop") << r.desktop;
+            testing::Test::RecordProperty("desktop_under_c_utf8", r.desktop);
+        }
         sandbox.write_defaults("DESKTOP=Desktop\n");
         auto result = sandbox.run({});
         ASSERT_EQ(result.exit_status, 0) << result.err;
@@ -203,6 +214,51 @@ TEST(Translation, BuiltInCatalogueDirectoryIsPreferredOverDataDirs) {
                   header + "XDG_DOWNLOAD_DIR=\"$HOME/" + r.downloads + "\"\n");
     }
     std::filesystem::remove_all(built_in);
+}
+
+// A catalogue whose name for a folder climbs out of the home, or starts at the root, or names
+// the folder's own directory: every path made from it stays where the default's own would be.
+TEST(Translation, CatalogueNamesThatLeaveTheirPlaceAreNotTaken) {
+    testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
+    struct row {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* list;  // before the run
+    } rows[] = {
+        {"a fresh login", {}, ""},
+        {"--rename of the English folders",
+         {"--rename"},
+         "XDG_ESCAPE_DIR=\"$HOME/Escape\"\nXDG_ROOTED_DIR=\"$HOME/Rooted\"\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sandbox_home sandbox;
+        sandbox.program = updater_testing::uncatalogued_program;
+        sandbox.locale = "de_DE.UTF-8";
+        testing_support::compile_catalogue(
+            "msgid \"Escape\"\nmsgstr \"../Escape\"\n"
+            "msgid \"Rooted\"\nmsgstr \"" +
+                (sandbox.dir / "Rooted") +
+                "\"\n"
+                "msgid \"Here\"\nmsgstr \".\"\n",
+            sandbox.data_dir + "/locale/de/LC_MESSAGES/xdg-homeplaces.mo");
+        sandbox.write_defaults("ESCAPE=Escape\nROOTED=Rooted\nHERE=Docs/Here\n");
+        if (*r.list != '\0') {
+            sandbox.write_list(r.list);
+            testing_support::make_directories(sandbox.home + "/Escape");
+            testing_support::make_directories(sandbox.home + "/Rooted");
+        }
+        auto result = sandbox.run(r.arguments);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+                  header +
+                      "XDG_ESCAPE_DIR=\"$HOME/Escape\"\nXDG_ROOTED_DIR=\"$HOME/Rooted\"\n"
+                      "XDG_HERE_DIR=\"$HOME/Docs/Here\"\n");
+        EXPECT_FALSE(testing_support::exists(sandbox.dir / "Escape"));
+        EXPECT_FALSE(testing_support::exists(sandbox.dir / "Rooted"));
+        EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/Escape"));
+        EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/Docs/Here"));
+    }
 }
 
 }  // namespace

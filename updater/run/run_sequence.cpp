@@ -83,6 +83,25 @@ int set_one_assignment(run_state& run) {
     return 0;
 }
 
+// A login with nothing to write takes no lock, so that a configuration directory it cannot
+// write (a read-only mount, a list without a lock file beside it) does not fail it. One that
+// must write reads the list again under the lock and decides again.
+bool ends_without_writing(run_state& run) {
+    const std::optional<list_target> seen = look_at_list_target(run);
+    if (!seen || rename_journal_lies_beside(*seen))
+        return false;
+    read_list_of(run, *seen);
+    std::string said;
+    if (!run.list_changed && !reconciliation_writes(run, said)) {
+        move_folders(run, *seen);
+        std::fputs(said.c_str(), stderr);
+        return true;
+    }
+    run.current_assignments = assignment_list();
+    run.list_changed = false;
+    return false;
+}
+
 int run_steps(run_state& run) {
     read_settings(run);
     if (run.encoding_name && !open_name_converter(run))
@@ -93,6 +112,8 @@ int run_steps(run_state& run) {
     if (!run.settings_enabled && !run.options.rename_mode)
         return 0;
     read_defaults_file(run);
+    if (!run.options.dummy_target && !run.options.rename_mode && ends_without_writing(run))
+        return 0;
     list_target target = settle_list_target(run);
     read_list_of(run, target);
     bool list_was_empty = run.current_assignments.empty();

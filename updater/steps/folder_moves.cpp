@@ -27,6 +27,7 @@
 #include "support/home_relative_path.h"
 #include "support/list_replacement.h"
 #include "support/resolved_target.h"
+#include "support/text_utilities.h"
 
 namespace updater {
 
@@ -175,20 +176,57 @@ move_result carry_out(const folder_move& move, std::string& reason, const std::s
     return move_result::moved;
 }
 
-// Every entry that lies in the moved folder, whoever's name it is, follows it there.
+// The place under `base`, a home in textual form.
+std::string under(std::string_view base, std::string_view place) {
+    if (place.empty())
+        return std::string(base);
+    return base == "/" ? join_text("/", place) : join_text(base, "/", place);
+}
+
+// Every entry in the home that lies in the moved folder, whoever's name it is and however its
+// path is written, follows it there; a path is stored again in the form it was written in.
 void follow_move(run_state& run, const folder_move& move) {
-    const std::string& home = run.home;
+    home_directory home = home_directory_of(run.home);
+    const std::optional<std::string> folder = place_in_home(home, move.old_path);
+    const std::optional<std::string> moved_to = place_in_home(home, move.new_path);
+    if (!folder || !moved_to || folder->empty())
+        return;
     assignment_list& list = run.current_assignments;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const assignment_view entry = list[i];
-        const std::string full = normal_form(absolute_form(home, entry.path));
-        if (!lies_in(full, move.old_path))
+        const std::optional<std::string> place = place_in_home(home, entry.path);
+        if (!place || !lies_in(*place, *folder))
             continue;
-        const std::string moved = path_after_move(move, full);
-        const std::string stored = entry.path.starts_with('/') ? moved : shown(home, moved);
+        const std::string new_place = join_text(*moved_to, place->substr(folder->size()));
+        std::string stored = new_place;
+        if (entry.path.starts_with('/'))
+            stored = under(written_with_given_home(home, entry.path) ? home.given : *home.resolved,
+                           new_place);
         list.replace_path(i, stored);
         run.list_changed = true;
     }
+}
+
+// The entries in the home that reach the folder only through a link: their text cannot follow
+// it, and the link is left behind.
+std::vector<std::size_t> reached_through_links(run_state& run, const std::string& folder) {
+    std::vector<std::size_t> found;
+    const std::optional<std::string> real_folder = real_path(folder);
+    if (!real_folder)
+        return found;
+    home_directory home = home_directory_of(run.home);
+    const std::optional<std::string> place_of_folder = place_in_home(home, folder);
+    const assignment_list& list = run.current_assignments;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string_view path = list[i].path;
+        const std::optional<std::string> place = place_in_home(home, path);
+        if (!place || !place_of_folder || lies_in(*place, *place_of_folder))
+            continue;
+        const std::optional<std::string> real = real_path(absolute_form(run.home, path));
+        if (real && lies_in(*real, *real_folder))
+            found.push_back(i);
+    }
+    return found;
 }
 
 void report_renamed(const run_state& run, const folder_move& move) {
@@ -201,10 +239,18 @@ void report_renamed(const run_state& run, const folder_move& move) {
 void make_move(run_state& run, const folder_move& move, rename_outcome& outcome) {
     const std::string& home = run.home;
     std::string reason;
+    const std::vector<std::size_t> by_links = reached_through_links(run, move.old_path);
     switch (carry_out(move, reason, shown(home, move.new_path))) {
         case move_result::moved:
             report_renamed(run, move);
             follow_move(run, move);
+            for (std::size_t i : by_links)
+                std::fprintf(stderr,
+                             "%s stays at %s: it reaches %s through a link, which still names "
+                             "the old folder\n",
+                             std::string(run.current_assignments.name_at(i)).c_str(),
+                             run.current_assignments[i].path_text(),
+                             shown(home, move.old_path).c_str());
             break;
         case move_result::already:
             follow_move(run, move);
@@ -255,11 +301,8 @@ std::vector<std::pair<std::size_t, std::size_t>> defaults_with_entries(
 
 // Whether an entry may name a folder of the home other than the default's in this language:
 // the same text means the same folder, and a path outside the home is the user's own.
-bool may_carry_another_name(std::string_view home, std::string_view entry, std::string_view fresh) {
-    if (entry == fresh)
-        return false;
-    return !entry.starts_with('/') ||
-           (entry.starts_with(home) && entry.substr(home.size()).starts_with('/'));
+bool may_carry_another_name(home_directory& home, std::string_view entry, std::string_view fresh) {
+    return entry != fresh && place_in_home(home, entry).has_value();
 }
 
 // Which folders move where; with `report`, what stays and what is left over is said.
@@ -272,12 +315,13 @@ folder_plan plan_moves(run_state& run, bool report) {
     std::vector<std::string> translated;
     translated.reserve(order.size());
     bool any_may_carry = false;
+    home_directory home_paths = home_directory_of(home);
     for (auto [default_index, entry_index] : order) {
         translated.push_back(translate_default_path(run.name_converter,
                                                     run.default_assignments[default_index].path));
-        any_may_carry =
-            any_may_carry || may_carry_another_name(home, run.current_assignments[entry_index].path,
-                                                    translated.back());
+        any_may_carry = any_may_carry || may_carry_another_name(
+                                             home_paths, run.current_assignments[entry_index].path,
+                                             translated.back());
     }
     // A login whose entries all name this language's folders, or the user's own, stops here.
     if (!any_may_carry && !report)
@@ -300,10 +344,13 @@ folder_plan plan_moves(run_state& run, bool report) {
         const assignment_view current = run.current_assignments[entry_index];
         fresh_paths.push_back(stays_in_home(fresh) ? normal_form(absolute_form(home, fresh))
                                                    : std::string());
-        entry_paths.push_back(normal_form(absolute_form(home, current.path)));
+        // Where the entry lies in the home, however it is written; one outside never moves.
+        const std::optional<std::string> place = place_in_home(home_paths, current.path);
+        entry_paths.push_back(place ? normal_form(absolute_form(home, *place)) : std::string());
         default_paths.push_back(run.default_assignments[default_index].path);
         default_of.push_back(default_index);
-        any_differs = any_differs || fresh_paths.back() != entry_paths.back();
+        any_differs = any_differs ||
+                      (!entry_paths.back().empty() && fresh_paths.back() != entry_paths.back());
     }
     // The catalogues of every language are read only when some folder may carry another's.
     if (!any_differs && !report)
@@ -313,7 +360,7 @@ folder_plan plan_moves(run_state& run, bool report) {
         const std::string_view name = run.default_assignments.name_at(default_of[k]);
         const std::string& fresh = fresh_paths[k];
         const std::string& entry = entry_paths[k];
-        if (fresh.empty())
+        if (fresh.empty() || entry.empty())
             continue;
         bool carries_a_name = false;
         for (const std::string& form : names[k]) {

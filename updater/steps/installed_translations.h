@@ -12,13 +12,10 @@
 
 namespace updater {
 
-// The languages with a catalogue of the text domain in the catalogue directory it is bound
-// to, sorted.
-text_list installed_languages();
-
 // For each default path, the forms a folder made for it may have: untranslated and in each
-// installed language, in UTF-8 and in the filename encoding, each once. The environment and
-// the message locale are as they were when it returns.
+// language whose catalogue of the text domain is installed in the catalogue directory it is
+// bound to, in UTF-8 and in the filename encoding, each once. The catalogue files are read
+// themselves, so the locale, the environment and the C library's version have no say.
 std::vector<text_list> names_in_every_language(const run_state& run,
                                                std::span<const std::string_view> default_paths);
 

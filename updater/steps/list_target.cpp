@@ -105,6 +105,16 @@ list_target settle_list_target(const run_state& run) {
     return target;
 }
 
+std::optional<list_target> look_at_list_target(const run_state& run) {
+    list_target target;
+    target.list = resolve_target(config_home_file(run.home, "homeplaces.dirs"),
+                                 missing_directory::stays_missing);
+    // A list not made yet needs its directory; a refused one is said under the lock's rules.
+    if (!replaceable(target.list) || !target.list.exists)
+        return std::nullopt;
+    return target;
+}
+
 void read_list_of(run_state& run, const list_target& target) {
     const resolved_target& list = target.list;
     int error = list.resolved() ? 0 : list.error;

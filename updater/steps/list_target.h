@@ -25,6 +25,11 @@ struct list_target {
 // list's lock. A run that could not save the list there ends here, having changed nothing.
 list_target settle_list_target(const run_state& run);
 
+// The list as it stands, resolved without the lock and without making its directory, for a
+// plain run to decide whether it writes at all; nothing when the list could not be saved
+// there, which settle_list_target reports.
+std::optional<list_target> look_at_list_target(const run_state& run);
+
 // Appends the assignments of the target's list; a missing list adds nothing. A list that
 // cannot be read whole ends the run, but for a preview, which shows what was read.
 void read_list_of(run_state& run, const list_target& target);

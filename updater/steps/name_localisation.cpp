@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <libintl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -13,7 +14,16 @@
 
 namespace updater {
 
-std::string translate_components(std::string_view path) {
+namespace {
+
+// A translation names one folder in the place of its component, never one above or beside it.
+bool is_one_component(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string translate_components(std::string_view path, const component_translator& translate) {
     std::string result;
     std::string component;
     std::size_t i = 0;
@@ -34,10 +44,17 @@ std::string translate_components(std::string_view path) {
         component.assign(path.substr(i, end - i));
         if (separator_seen)
             result += '/';
-        result += dcgettext(nullptr, component.c_str(), LC_MESSAGES);
+        const std::string_view translation = translate(component);
+        result += is_one_component(translation) ? translation : std::string_view(component);
         i = end;
     }
     return result;
+}
+
+std::string translate_components(std::string_view path) {
+    return translate_components(path, [](const std::string& component) {
+        return std::string_view(dcgettext(nullptr, component.c_str(), LC_MESSAGES));
+    });
 }
 
 namespace {
@@ -74,6 +91,26 @@ std::optional<std::string> convert_name(iconv_t converter, std::string_view text
     return std::string(result.substr(0, result.find('\0')));
 }
 
+// Whether `converted` has the components of `name` where it has '/', ".", ".." or an empty one.
+bool same_components(std::string_view name, std::string_view converted) {
+    auto next = [](std::string_view& path) {
+        const std::size_t slash = path.find('/');
+        std::string_view component = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        return component;
+    };
+    const bool both_rooted = name.starts_with('/') == converted.starts_with('/');
+    if (!both_rooted || std::count(name.begin(), name.end(), '/') !=
+                            std::count(converted.begin(), converted.end(), '/'))
+        return false;
+    while (!name.empty() || !converted.empty()) {
+        const std::string_view one = next(name), other = next(converted);
+        if (!is_one_component(other) && one != other)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool open_name_converter(run_state& run) {
@@ -89,8 +126,12 @@ bool open_name_converter(run_state& run) {
 std::string in_filename_encoding(const std::optional<iconv_t>& converter, std::string name) {
     if (!converter)
         return name;
-    // A name the target encoding cannot hold is used in UTF-8.
-    return convert_name(*converter, name).value_or(std::move(name));
+    // A name the target encoding cannot hold is used in UTF-8, and so is one that the
+    // encoding would turn into other components than the name's own.
+    std::optional<std::string> converted = convert_name(*converter, name);
+    if (!converted || !same_components(name, *converted))
+        return name;
+    return std::move(*converted);
 }
 
 std::string translate_default_path(const std::optional<iconv_t>& converter,

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@ namespace updater {
 
 // Opens the converter from UTF-8 to encoding_name; false, reported, when it cannot.
 bool open_name_converter(run_state& run);
+
+// What the text of one component of a path becomes.
+using component_translator = std::function<std::string_view(const std::string& component)>;
+
+// Each component replaced by what `translate` gives for it; runs of '/' become one.
+std::string translate_components(std::string_view path, const component_translator& translate);
 
 // Each component translated through the catalogue, in UTF-8; runs of '/' become one.
 std::string translate_components(std::string_view path);

@@ -49,7 +49,13 @@ void report_uncreatable(const std::string& path) {
 
 // What one pass over the defaults keeps from one default to the next.
 struct pass_state {
+    home_directory home;
     std::string full_path;  // storage reused for each default's full path
+    // A pass that only decides whether the run writes: it stops at the first directory to
+    // make or entry to change, and keeps what it would say in `said`.
+    bool deciding = false;
+    bool writes = false;
+    std::string said;
     // A run that only shows what it would write counts what the real run would create as
     // made: each level of each path, in the form normal_form gives.
     std::unordered_set<std::string> planned;
@@ -110,16 +116,13 @@ bool passes_through_broken_link(const std::string& full_path) {
     }
 }
 
-// A directory that is gone may only be out of reach for now when it lies outside the home or
-// behind a broken link; only a folder the user removed from the home is given up.
-bool may_come_back(std::string_view home, std::string_view stored, const std::string& full) {
-    bool outside_home = stored.starts_with('/') && home_relative_path(home, stored) == stored;
-    return outside_home || passes_through_broken_link(full);
-}
-
 void add_new_assignment(run_state& run, pass_state& pass, std::string_view name,
                         std::size_t& element, const std::string& path,
                         const std::string& full_path) {
+    if (pass.deciding) {
+        pass.writes = true;
+        return;
+    }
     if (!create_or_plan_directory(run, pass, full_path))
         return;
     run.list_changed = true;
@@ -129,6 +132,10 @@ void add_new_assignment(run_state& run, pass_state& pass, std::string_view name,
 
 void change_assignment(run_state& run, pass_state& pass, std::size_t element,
                        const std::string& path, const std::string& full_path) {
+    if (pass.deciding) {
+        pass.writes = true;
+        return;
+    }
     if (!create_or_plan_directory(run, pass, full_path))
         return;
     run.list_changed = true;
@@ -147,12 +154,23 @@ void reconcile_one(run_state& run, pass_state& pass, assignment_view default_ent
 
     if (exists && !run.options.force_mode) {
         assignment_view existing = run.current_assignments[element];
+        // Outside the home the directory is the user's own, there or not: a disk or a share
+        // that does not answer must not hold up a login.
+        if (!place_in_home(pass.home, existing.path))
+            return;
         absolute_form_into(run.home, existing.path, full_path);
         if (is_or_becomes_directory(run, pass, full_path))
             return;
-        if (may_come_back(run.home, existing.path, full_path)) {
-            std::fprintf(stderr, "%s is missing, keeping %s as it is\n", full_path.c_str(),
-                         existing.name.data());
+        // A disk not mounted yet behind a link of the home.
+        if (passes_through_broken_link(full_path)) {
+            pass.said.append(full_path)
+                .append(" is missing, keeping ")
+                .append(existing.name)
+                .append(" as it is\n");
+            return;
+        }
+        if (pass.deciding) {
+            pass.writes = true;
             return;
         }
         std::fprintf(stderr, "%s was removed, reassigning %s to homedir\n", full_path.c_str(),
@@ -182,14 +200,38 @@ void reconcile_one(run_state& run, pass_state& pass, assignment_view default_ent
     }
 }
 
+// One pass over the defaults; one that decides stops at the first thing to write, and says
+// nothing itself.
+void walk_defaults(run_state& run, pass_state& pass) {
+    first_elements first = find_first_elements(run.default_assignments, run.current_assignments);
+    pass.home = home_directory_of(run.home);
+    for (assignment_view default_entry : run.default_assignments) {
+        reconcile_one(run, pass, default_entry, first.find(default_entry.name)->second);
+        if (pass.deciding) {
+            if (pass.writes)
+                return;
+            continue;
+        }
+        std::fputs(pass.said.c_str(), stderr);
+        pass.said.clear();
+    }
+}
+
 }  // namespace
 
 void reconcile_defaults(run_state& run, std::span<const folder_move> previewed_moves) {
-    first_elements first = find_first_elements(run.default_assignments, run.current_assignments);
     pass_state pass;
     pass.previewed_moves = previewed_moves;
-    for (assignment_view default_entry : run.default_assignments)
-        reconcile_one(run, pass, default_entry, first.find(default_entry.name)->second);
+    walk_defaults(run, pass);
+}
+
+bool reconciliation_writes(run_state& run, std::string& said) {
+    pass_state pass;
+    pass.deciding = true;
+    walk_defaults(run, pass);
+    if (!pass.writes)
+        said = std::move(pass.said);
+    return pass.writes;
 }
 
 bool create_directory_path(const std::string& path) {

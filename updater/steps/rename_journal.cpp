@@ -107,6 +107,14 @@ std::optional<std::vector<folder_move>> read_rename_journal(const list_target& t
     return moves;
 }
 
+bool rename_journal_lies_beside(const list_target& target) {
+    const resolved_target& list = target.list;
+    struct stat status {};
+    return list.resolved() && (fstatat(list.directory.number, rename_journal_name.data(), &status,
+                                       AT_SYMLINK_NOFOLLOW) == 0 ||
+                               errno != ENOENT);
+}
+
 void remove_rename_journal(const list_target& target) {
     const resolved_target journal = journal_beside(target.list);
     if (!journal.resolved())

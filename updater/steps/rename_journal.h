@@ -22,6 +22,10 @@ bool write_rename_journal(const list_target& target, std::span<const folder_move
 // did not write is reported and gives no move.
 std::optional<std::vector<folder_move>> read_rename_journal(const list_target& target);
 
+// Whether anything stands at the journal's name beside the list, looked at without the lock:
+// a run that finds one takes the lock to finish it.
+bool rename_journal_lies_beside(const list_target& target);
+
 // Removes the journal once the list and the locale file say what it said.
 void remove_rename_journal(const list_target& target);
 

@@ -1,7 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "support/home_relative_path.h"
 
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
 namespace updater {
+
+namespace {
+
+// The rest of `path` below `folder`, both in textual form, without its leading '/'.
+std::optional<std::string> place_below(std::string_view folder, std::string_view path) {
+    if (!path.starts_with(folder))
+        return std::nullopt;
+    std::string_view rest = path.substr(folder.size());
+    if (folder == "/")
+        return std::string(rest);
+    if (!rest.empty() && !rest.starts_with('/'))
+        return std::nullopt;
+    if (!rest.empty())
+        rest.remove_prefix(1);
+    return std::string(rest);
+}
+
+std::string textual_full_form(std::string_view home, std::string_view stored) {
+    return textual_form(stored.starts_with('/') ? std::string(stored)
+                                                : absolute_form(home, stored));
+}
+
+}  // namespace
 
 std::string absolute_form(std::string_view home, std::string_view path) {
     std::string full;
@@ -26,6 +53,54 @@ std::string home_relative_path(std::string_view home, std::string_view path) {
     while (rest.starts_with('/'))
         rest.remove_prefix(1);
     return std::string(rest);
+}
+
+std::string textual_form(std::string_view path) {
+    std::string form;
+    form.reserve(path.size() + 1);
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view component = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            form.resize(form.rfind('/') == std::string::npos ? 0 : form.rfind('/'));
+            continue;
+        }
+        form.append("/").append(component);
+    }
+    return form.empty() ? std::string("/") : form;
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    if (!real)
+        return std::nullopt;
+    return std::string(real.get());
+}
+
+home_directory home_directory_of(std::string_view home) {
+    home_directory directory;
+    directory.given = textual_form(home);
+    return directory;
+}
+
+std::optional<std::string> place_in_home(home_directory& home, std::string_view stored) {
+    const std::string full = textual_full_form(home.given, stored);
+    if (std::optional<std::string> place = place_below(home.given, full))
+        return place;
+    if (!home.resolved_looked_up) {
+        home.resolved_looked_up = true;
+        home.resolved = real_path(home.given);
+    }
+    if (home.resolved)
+        return place_below(*home.resolved, full);
+    return std::nullopt;
+}
+
+bool written_with_given_home(const home_directory& home, std::string_view stored) {
+    return place_below(home.given, textual_full_form(home.given, stored)).has_value();
 }
 
 }  // namespace updater

@@ -37,8 +37,9 @@ file_descriptor open_regular_for_reading(const std::string& path, bool follow_li
     return open_regular(AT_FDCWD, path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW));
 }
 
-file_descriptor open_regular_for_reading_at(int directory, const std::string& name) {
-    return open_regular(directory, name, O_RDONLY | O_NOFOLLOW);
+file_descriptor open_regular_for_reading_at(int directory, const std::string& name,
+                                            bool follow_links) {
+    return open_regular(directory, name, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW));
 }
 
 }  // namespace updater

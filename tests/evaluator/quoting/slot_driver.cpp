@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Quotes each SLOT=TEXT argument into its slot and reports, per call, the quoted length,
-// whether errno survived and every allocation the call made:
+// whether errno survived and every allocation the call's own code made:
 //   "<slot> <length> <errno kept|changed> [<malloc N|realloc N|free>...]"
 // The allocator is interposed to see those calls, so this driver is not built for sanitizers.
+// Calls the C library makes for itself (a message lookup allocates on some versions) come from
+// outside this executable's code and are left out.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,10 @@ extern "C" void* __libc_malloc(std::size_t size);
 extern "C" void* __libc_realloc(void* block, std::size_t size);
 extern "C" void __libc_free(void* block);
 
+// Bounds of this executable's code, which holds the slots' code linked in statically.
+extern "C" const char __executable_start[];
+extern "C" const char etext[];
+
 namespace {
 
 bool watching = false;
@@ -23,8 +30,14 @@ bool watching = false;
 char allocation_log[1024];
 std::size_t log_length = 0;
 
-void note(const char* what, std::size_t size, bool with_size) {
-    if (!watching)
+bool made_by_this_program(const void* caller) {
+    const auto at = reinterpret_cast<std::uintptr_t>(caller);
+    return at >= reinterpret_cast<std::uintptr_t>(__executable_start) &&
+           at < reinterpret_cast<std::uintptr_t>(etext);
+}
+
+void note(const void* caller, const char* what, std::size_t size, bool with_size) {
+    if (!watching || !made_by_this_program(caller))
         return;
     char entry[64];
     const int length = with_size ? std::snprintf(entry, sizeof entry, " %s %zu", what, size)
@@ -38,18 +51,18 @@ void note(const char* what, std::size_t size, bool with_size) {
 }  // namespace
 
 extern "C" void* malloc(std::size_t size) noexcept {
-    note("malloc", size, true);
+    note(__builtin_return_address(0), "malloc", size, true);
     return __libc_malloc(size);
 }
 
 extern "C" void* realloc(void* block, std::size_t size) noexcept {
-    note("realloc", size, true);
+    note(__builtin_return_address(0), "realloc", size, true);
     return __libc_realloc(block, size);
 }
 
 extern "C" void free(void* block) noexcept {
     if (block != nullptr)
-        note("free", 0, false);
+        note(__builtin_return_address(0), "free", 0, false);
     __libc_free(block);
 }
 
