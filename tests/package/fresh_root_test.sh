@@ -39,13 +39,21 @@ source_tar=$(ls "$packages"/brindle_*.tar.*)
 rm -rf "$work"
 mkdir -p "$work" "$cache"
 work=$(cd "$work" && pwd)
-timings=()
+timings=() results=()
 # timed NAME COMMAND...: runs the command, and keeps how long it took under NAME.
 timed() {
   local name=$1 started=$SECONDS
   shift
   "$@"
   timings+=("$(printf '%-34s %5d s' "$name" $((SECONDS - started)))")
+}
+# logged LOG COMMAND...: runs the command with its output in LOG, then shows it.
+logged() {
+  local log=$1 status=0
+  shift
+  "$@" >"$log" 2>&1 || status=$?
+  cat "$log"
+  return "$status"
 }
 
 # The URI of this machine's apt source that serves SUITE (deb822 or one-line sources).
@@ -216,6 +224,8 @@ build_release() {
       ;;
     *) fail "unknown way $way" ;;
     esac
+    results+=("$release, build as $way: $(grep -E '^[0-9]+% tests passed' "$root/build/$way/build.log" ||
+      echo "no test suite")")
     [ -n "$first" ] || first=$way
   done
   if [[ $ways == *root* && $ways == *user* ]]; then
@@ -250,12 +260,15 @@ check_release() {
   cp "$root"/tmp/result/{xdg-homeplaces,brindle-test,scripthost}_*.deb "$here/inside_root.sh" \
     "$root/tmp/debs/"
   cp "$here/check_inside_root.sh" "$tools/lintian-gate.sh" "$root/tmp/"
-  timed "$release: lintian" in_root "$root" /tmp/scripthost on "$root" "${clean_env[@]}" \
-    HOME=/root bash /tmp/check_inside_root.sh lintian "$release"
+  timed "$release: lintian" logged "$work/$release/lintian.log" in_root "$root" /tmp/scripthost \
+    on "$root" "${clean_env[@]}" HOME=/root bash /tmp/check_inside_root.sh lintian "$release"
+  results+=("$release, $(grep '^lintian on ' "$work/$release/lintian.log")")
   timed "$release: installed, a session, purged" in_root "$root" /tmp/scripthost on "$root" \
     "${clean_env[@]}" HOME=/root bash /tmp/debs/inside_root.sh
-  timed "$release: autopkgtest" in_root "$root" /tmp/scripthost on "$root" "${clean_env[@]}" \
-    HOME=/root bash /tmp/check_inside_root.sh autopkgtest
+  results+=("$release, installed in a session and purged: passed")
+  timed "$release: autopkgtest" logged "$work/$release/autopkgtest.log" in_root "$root" \
+    /tmp/scripthost on "$root" "${clean_env[@]}" HOME=/root bash /tmp/check_inside_root.sh autopkgtest
+  results+=("$release, autopkgtest: $(grep -E '^smoke ' "$work/$release/autopkgtest.log" | tr -s ' ')")
   rm -rf "$root"
 }
 
@@ -267,6 +280,8 @@ for entry in $builds; do
   build_release "$release" "${entry#*:}"
   check_release "$release"
 done
-echo "=== time of each step"
+echo "=== results"
+printf '%s\n' "${results[@]}"
+echo "=== time of each step, on $cores cores"
 printf '%s\n' "${timings[@]}"
 echo "=== all releases passed: $builds"
