@@ -199,7 +199,7 @@ build_release() {
   timings+=("$(printf '%-34s %5d s' "$release: the build root" $((SECONDS - started)))")
   timed "$release: unpack the build root" unpack "$tarball" "$root"
   mkdir -p "$root/tmp/source"
-  cp "$dsc" "$source_tar" "$here/build_inside_root.sh" "$root/tmp/source/"
+  cp "$dsc" "$source_tar" "$here/steps_inside_root.sh" "$root/tmp/source/"
   chmod -R a+rX "$root/tmp/source"
   # The account of the unprivileged build.
   echo 'builder:x:1000:1000:package builder:/home/builder:/bin/sh' >>"$root/etc/passwd"
@@ -208,19 +208,19 @@ build_release() {
   install -d "$root/build/root"
   # Until the root has a scripthost of its own, its perl is not there for anything to run.
   timed "$release: scripthost in the root" in_root "$root" /usr/bin/false on "$root" \
-    "${clean_env[@]}" HOME=/root bash /tmp/source/build_inside_root.sh scripthost
+    "${clean_env[@]}" HOME=/root bash /tmp/source/steps_inside_root.sh scripthost
   for way in ${ways//+/ }; do
     case $way in
     root)
       timed "$release: build as root" in_root "$root" /tmp/scripthost off "$root" \
         "${clean_env[@]}" HOME=/root DEB_BUILD_OPTIONS="$build_options" \
-        bash /tmp/source/build_inside_root.sh build /build/root
+        bash /tmp/source/steps_inside_root.sh build /build/root
       ;;
     user)
       timed "$release: build as user" in_root "$root" /tmp/scripthost off \
         --userspec=1000:1000 --groups=1000 "$root" "${clean_env[@]}" HOME=/home/builder \
         USER=builder LOGNAME=builder DEB_BUILD_OPTIONS="$build_options" \
-        bash /tmp/source/build_inside_root.sh build /build/user
+        bash /tmp/source/steps_inside_root.sh build /build/user
       ;;
     *) fail "unknown way $way" ;;
     esac
@@ -240,7 +240,7 @@ build_release() {
   fi
   if [ "$release" = "$cross_release" ]; then
     timed "$release: cross Build-Depends" in_root "$root" /tmp/scripthost on "$root" \
-      "${clean_env[@]}" HOME=/root bash /tmp/source/build_inside_root.sh cross "$cross_arch"
+      "${clean_env[@]}" HOME=/root bash /tmp/source/steps_inside_root.sh cross "$cross_arch"
   fi
   rm -rf "$work/$release/result" "$work/$release/scripthost"
   mv "$root/build/$first" "$work/$release/result"
@@ -250,7 +250,7 @@ build_release() {
 
 # check_release RELEASE: lintian, the installed packages and autopkgtest in a fresh check root.
 check_release() {
-  local release=$1 root=$work/$1/check-root tarball started=$SECONDS
+  local release=$1 root=$work/$1/check-root tarball started=$SECONDS steps
   tarball=$(root_tarball "$release" check)
   timings+=("$(printf '%-34s %5d s' "$release: the check root" $((SECONDS - started)))")
   timed "$release: unpack the check root" unpack "$tarball" "$root"
@@ -259,15 +259,16 @@ check_release() {
   cp "$work/$release/scripthost" "$root/tmp/scripthost"
   cp "$root"/tmp/result/{xdg-homeplaces,brindle-test,scripthost}_*.deb "$here/inside_root.sh" \
     "$root/tmp/debs/"
-  cp "$here/check_inside_root.sh" "$tools/lintian-gate.sh" "$root/tmp/"
-  timed "$release: lintian" logged "$work/$release/lintian.log" in_root "$root" /tmp/scripthost \
-    on "$root" "${clean_env[@]}" HOME=/root bash /tmp/check_inside_root.sh lintian "$release"
+  mkdir "$root/tmp/source"
+  cp "$here/steps_inside_root.sh" "$tools/lintian-gate.sh" "$root/tmp/source/"
+  steps=(in_root "$root" /tmp/scripthost on "$root" "${clean_env[@]}" HOME=/root bash)
+  timed "$release: lintian" logged "$work/$release/lintian.log" "${steps[@]}" \
+    /tmp/source/steps_inside_root.sh lintian "$release"
   results+=("$release, $(grep '^lintian on ' "$work/$release/lintian.log")")
-  timed "$release: installed, a session, purged" in_root "$root" /tmp/scripthost on "$root" \
-    "${clean_env[@]}" HOME=/root bash /tmp/debs/inside_root.sh
+  timed "$release: installed, a session, purged" "${steps[@]}" /tmp/debs/inside_root.sh
   results+=("$release, installed in a session and purged: passed")
-  timed "$release: autopkgtest" logged "$work/$release/autopkgtest.log" in_root "$root" \
-    /tmp/scripthost on "$root" "${clean_env[@]}" HOME=/root bash /tmp/check_inside_root.sh autopkgtest
+  timed "$release: autopkgtest" logged "$work/$release/autopkgtest.log" "${steps[@]}" \
+    /tmp/source/steps_inside_root.sh autopkgtest
   results+=("$release, autopkgtest: $(grep -E '^smoke ' "$work/$release/autopkgtest.log" | tr -s ' ')")
   rm -rf "$root"
 }

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Run by fresh_root_test.sh inside a release's fresh root, which holds the buildd variant and
-# the Build-Depends, with /tmp/source holding the source package.
-#   build_inside_root.sh scripthost   as root, before anything of Perl runs: scripthost built
+# The steps fresh_root_test.sh runs inside a release's fresh roots, with /tmp/source holding
+# the source package. In the build root (the buildd variant and the Build-Depends):
+#   steps_inside_root.sh scripthost   as root, before anything of Perl runs: scripthost built
 #                                     against this root's libperl, into /tmp/scripthost
-#   build_inside_root.sh build DIR    dpkg-buildpackage with the test suite, as whoever runs it
+#   steps_inside_root.sh build DIR    dpkg-buildpackage with the test suite, as whoever runs it
 #                                     (root in a plain chroot, or an unprivileged user), in
 #                                     DIR, which every user can reach (the suite runs programs
 #                                     as nobody); the suite must fail nothing
-#   build_inside_root.sh cross ARCH   the Build-Depends of a cross build for ARCH resolve, with
+#   steps_inside_root.sh cross ARCH   the Build-Depends of a cross build for ARCH resolve, with
 #                                     the cross profile (a simulation: nothing is installed)
+# In the check root (lintian, autopkgtest), as root, with /tmp/result holding what a build
+# made:
+#   steps_inside_root.sh lintian RELEASE   the release's lintian shows no tag that
+#                                          lintian-gate.sh does not accept
+#   steps_inside_root.sh autopkgtest       debian/tests on the installed packages, null runner
+# Debian's tools written in Perl run on the root's own scripthost.
 set -eu
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
+# Debian's tools written in Perl run on this root's scripthost, bound over its perl.
+on_scripthost() {
+  cmp -s /usr/bin/perl /tmp/scripthost || fail "/usr/bin/perl is not this root's scripthost"
+}
 
 case $1 in
 scripthost)
@@ -31,6 +41,7 @@ scripthost)
   ;;
 build)
   step "dpkg-buildpackage as $(id -un) with the test suite, offline"
+  on_scripthost
   if [ "$(id -u)" -eq 0 ]; then
     # The very call a root-only test's namespace would make.
     if unshare --mount mount --make-rprivate / 2>/dev/null; then
@@ -84,6 +95,7 @@ build)
 cross)
   arch=$2
   step "a cross build's Build-Depends for $arch resolve with the cross profile"
+  on_scripthost
   dpkg --add-architecture "$arch"
   apt-get update -q >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "apt-get update"; }
   rm -rf /tmp/cross
@@ -99,6 +111,34 @@ cross)
   grep ":$arch\$" /tmp/cross.installs | sed 's/^/  /' || true
   [ "$status" -eq 0 ] || { cat /tmp/cross.log; fail "apt-get build-dep -a $arch -P cross"; }
   rm -rf /tmp/cross
+  ;;
+lintian)
+  release=$2
+  on_scripthost
+  changes=$(ls /tmp/result/brindle_*.changes)
+  step "lintian $(dpkg-query -W -f='${Version}' lintian) of $release on $(basename "$changes")"
+  chmod -R a+rX /tmp/result
+  # lintian reads the packages as an unprivileged user, as it asks.
+  status=0
+  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent \
+    lintian --pedantic --display-info --display-experimental --fail-on none "$changes" \
+    >/tmp/lintian.txt 2>&1 || status=$?
+  cat /tmp/lintian.txt
+  [ "$status" -eq 0 ] || fail "lintian failed (status $status)"
+  bash /tmp/source/lintian-gate.sh "$release" /tmp/lintian.txt
+  ;;
+autopkgtest)
+  on_scripthost
+  step "autopkgtest $(dpkg-query -W -f='${Version}' autopkgtest): debian/tests, null runner"
+  apt-get update -q >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "apt-get update"; }
+  rm -rf /tmp/autopkgtest
+  status=0
+  autopkgtest --output-dir=/tmp/autopkgtest /tmp/result/brindle_*.dsc \
+    /tmp/result/xdg-homeplaces_*.deb /tmp/result/brindle-test_*.deb \
+    /tmp/result/scripthost_*.deb -- null >/tmp/autopkgtest.log 2>&1 || status=$?
+  [ "$status" -eq 0 ] || { cat /tmp/autopkgtest.log; fail "autopkgtest failed (status $status)"; }
+  sed -n '/^== /,/^all checks passed/p' /tmp/autopkgtest/smoke-stdout
+  cat /tmp/autopkgtest/summary
   ;;
 *)
   fail "unknown step $1"
