@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as homeplaces.dirs: what the reader takes from them, written back by the writer
 // and read again, gives the same assignments and keeps the same other lines, every comment line
-// among them, and writing those again gives the same file.
+// among them byte for byte, and writing those again gives the same file.
 // Each line on its own is parsed from a block of exactly its length, so that a read past the
 // line is caught. The same bytes as a path: when --set would take it, a list that stores it
 // between two other lines gives all three back exactly.
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(write_list(again), "the writer replaces its own list");
     require(read_whole_file(list_path) == written, "a written list keeps the same other lines");
     const std::string written_lines = "\n" + written;
-    for (const std::string_view line : file_lines({reinterpret_cast<const char*>(data), size})) {
+    for (const std::string_view line :
+         file_lines({reinterpret_cast<const char*>(data), size}, nul_bytes::are_kept)) {
         if (updater::skip_blanks(line).starts_with('#'))
             require(written_lines.find("\n" + std::string(line) + "\n") != std::string::npos,
                     "every comment line is written back as it was");

@@ -42,7 +42,10 @@ struct settings {
 settings read_settings();
 settings apply_settings_line(const settings& before, std::string_view line);
 
-// The lines the readers see: split at each newline, each ending at its first NUL byte.
-std::vector<std::string_view> file_lines(std::string_view content);
+// The lines the readers see: split at each newline, each ending at its first NUL byte, or
+// whole, as the list's reader keeps them.
+enum class nul_bytes { end_a_line, are_kept };
+std::vector<std::string_view> file_lines(std::string_view content,
+                                         nul_bytes nul = nul_bytes::end_a_line);
 
 }  // namespace fuzzing

@@ -12,9 +12,10 @@ shift
 # Cases left out: under valgrind's own allocator the allocation failure cases cannot refuse
 # memory, and under an address-space limit valgrind runs out first; the generated operand vectors (two thousand runs) would take a quarter of an hour,
 # and the evaluator's fuzz target checks those properties; forty to fifty-five runs at once,
-# each waiting for the lock, outlast the alarm that bounds every run or the wait of the last.
-unrunnable='AllocationFailure\.|\.RefusedMemory|^expressions\.Properties\.|^updater\.program\.ListLock\.(ConcurrentRuns|SlowDisk|LockFileThatCannotBeOpenedForWriting)'
-subset='^updater\.program\.(CommandLine|SetOperation|PlainRun)\.|^expressions\.(ArgumentCountRules|Diagnostics|IntegerOperands)\.|^Endings/ExitStatus\.'
+# each waiting for the lock, outlast the alarm that bounds every run or the wait of the last;
+# started with a standard stream closed, valgrind leaves its own log open in its place.
+unrunnable='AllocationFailure\.|\.RefusedMemory|^expressions\.Properties\.|^updater\.program\.ListLock\.(ConcurrentRuns|SlowDisk|LockFileThatCannotBeOpenedForWriting)|^updater\.program\.PlainRun\.ClosedStandardStreams'
+subset='^updater\.program\.(CommandLine|SetOperation|PlainRun)[./]|^expressions\.(ArgumentCountRules|Diagnostics|IntegerOperands)\.|^Endings/ExitStatus\.'
 
 select=()
 if [ "${1:-}" = --subset ]; then

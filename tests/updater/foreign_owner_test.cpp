@@ -162,7 +162,7 @@ TEST(ForeignLinks, ConfigurationHomeThatIsAnotherUsersLinkIsNotFollowed) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "xdg-homeplaces-dir: Can't read " + config +
-                              "/homeplaces.dirs: Operation not permitted\n");
+                              "/homeplaces.dirs: " + config + " belongs to another user\n");
 
     for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
         SCOPED_TRACE(updater_testing::run_kind(arguments));

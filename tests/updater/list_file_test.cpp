@@ -3,14 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "formats/shell_position.h"
 #include "sandbox_home.h"
+#include "steps/list_file.h"
 #include "steps/run_state.h"
+#include "support/line_reader.h"
 #include "support/text_utilities.h"
 #include "unit_fixture.h"
 
@@ -50,7 +57,16 @@ TEST(ParseListLine, AcceptsTheWriterFormatAndItsLooserForms) {
         {R"(XDG_X_DIR="/\\\"\$")", dir_assignment{"X", "/\\\"$"}},
         {R"(XDG_X_DIR="/a\"")", dir_assignment{"X", "/a\""}},
         {R"(XDG_X_DIR="/a\\")", dir_assignment{"X", "/a\\"}},
-        {R"(XDG_X_DIR="/a\"b"c")", dir_assignment{"X", "/a\"b"}},
+        // More than a comment after the closing quote: a shell reads more than the assignment.
+        {R"(XDG_X_DIR="/a\"b"c")", std::nullopt},
+        {R"(XDG_ONE_DIR="/srv/one" XDG_TWO_DIR="/srv/two")", std::nullopt},
+        {R"(XDG_FOUR_DIR="/four" && XDG_FIVE_DIR="/five")", std::nullopt},
+        {R"(XDG_A_DIR="/a"; export XDG_EXTRA_DIR)", std::nullopt},
+        {R"(XDG_MUSIC_DIR="$HOME"/Music/Best)", std::nullopt},
+        {R"(XDG_A_DIR="/a"#no comment)", std::nullopt},
+        {"XDG_A_DIR=\"/a\"\r", std::nullopt},
+        {"XDG_A_DIR=\"/a\" \t ", dir_assignment{"A", "/a"}},
+        {"XDG_A_DIR=\"/a\"\t#", dir_assignment{"A", "/a"}},
         {R"(XDG_X_DIR="/a\qb\)", dir_assignment{"X", "/aqb\\"}},
         {R"(XDG_X_DIR="$HOME/\$x")", dir_assignment{"X", "$x"}},
         {"XDG_X_DIR=\"/" + std::string(100000, 'x') + "\\\"\"",
@@ -69,6 +85,52 @@ TEST(ParseListLine, AcceptsTheWriterFormatAndItsLooserForms) {
     };
     for (const row& r : rows) {
         EXPECT_EQ(updater::parse_list_line(r.line), r.result) << r.line;
+    }
+}
+
+// After each line of a text, whether a shell stands between commands outside every construct.
+TEST(ShellPosition, TellsTheTopFromWithinEveryConstruct) {
+    struct row {
+        std::string text;
+        std::vector<bool> at_top;  // after each line
+    } rows[] = {
+        {"a=1\nb=\"2\" # it's\n", {true, true}},
+        {"if true; then\n  x=1\nelif false; then :\nfi\n", {false, false, false, true}},
+        {"case x in\nx) y=1 ;;\n(*) z=2\nesac\n", {false, false, false, true}},
+        {"case x\nin x|y) :;;\nesac; x=1\n", {false, false, true}},
+        {"while false; do\n:\ndone\nfor i in a b\ndo :; done\n", {false, false, true, false, true}},
+        {"{ x=1\n} && y=1\n", {false, true}},
+        {"f() { x=1; }\nf()\n{\n:\n}\n", {true, false, false, false, true}},
+        {"x=$((1 + 2))\ny=$(\n:)\n", {true, false, true}},
+        {"echo a#b # c (\n", {true}},
+        {"x='a\nb'\n", {false, true}},
+        {"x=\"a\\\"\nb\"\n", {false, true}},
+        {"echo ${x:-\"}\"}\n", {true}},
+        {"x=`echo \"a\nb\"`\n", {false, true}},
+        {"cat <<-\"EOF\"\n\tbody\n\tEOF\nx=1\n", {false, false, true, true}},
+        {"cat <<E1 <<E2\nE2\nE1\nE2\n", {false, false, false, true}},
+        {"cat <<'E O'\nx=')'\nE O\n", {false, false, true}},
+        {": <<<word\nx=1\n", {true, true}},
+        {"true &&\nfalse ||\n:\ntrue |\n:\n", {false, false, true, false, true}},
+        {"true \\\n&& false\necho it\\'s\n", {false, true, true}},
+        {std::string("x='1\0'\n", 7), {true}},
+        // What it cannot follow counts as within a construct from there on.
+        {"esac\nx=1\n", {false, false}},
+        {"fi\nx=1\n", {false, false}},
+        {"x=1 )\ny=1\n", {false, false}},
+        {"function f {\n:\n}\nx=1\n", {false, false, false, false}},
+    };
+    for (const row& r : rows) {
+        updater::shell_position position;
+        std::vector<bool> at_top;
+        std::string_view text = r.text;
+        while (!text.empty()) {
+            const std::size_t newline = text.find('\n');
+            updater::read_shell_line(position, text.substr(0, newline));
+            at_top.push_back(updater::at_top(position));
+            text.remove_prefix(std::min(newline + 1, text.size()));
+        }
+        EXPECT_EQ(at_top, r.at_top) << r.text;
     }
 }
 
@@ -200,20 +262,39 @@ TEST_F(ListFile, RewriteKeepsEveryOtherLineInPlaceAndCommentsOutWhatNoReaderTake
          "# not read, XDG_MUSIC_DIR is given above: XDG_MUSIC_DIR \"/srv/music\" # no\n"
          "XDG_A_DIR=\"/a\nb\"\n# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/a\n# c\"\n",
          {{"MUSIC", "Music"}, {"A", "/a\nb"}}},
-        // Later lines of a name one after another: each says so, a path's later lines too,
-        // and a comment after a path that never closes stays one.
+        // Later lines of a name one after another: each says so, a path's later lines too;
+        // one whose quote never closes, which a shell reads on from, stays as it stands, and
+        // so does the comment after it.
         {"XDG_A_DIR=\"/a\"\nXDG_A_DIR=\"/b\"\nXDG_A_DIR=\"/c\nd\"\nXDG_A_DIR=\"/e\n# f\n",
          "XDG_A_DIR=\"/a\"\n# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/b\"\n"
          "# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/c\n# d\"\n"
-         "# not read, XDG_A_DIR is given above: XDG_A_DIR=\"/e\n# f\n",
+         "XDG_A_DIR=\"/e\n# f\n",
          {{"A", "/a"}}},
         // A looser form is written as the writer writes it; a comment after it stays there.
-        {"\tXDG_MUSIC_DIR \"$HOME/Music\"  # on the disk\nXDG_B_DIR=\"/b\"#not a comment\n"
-         "XDG_C_DIR=\"/c\n",
-         "XDG_MUSIC_DIR=\"$HOME/Music\"  # on the disk\nXDG_B_DIR=\"/b\"\nXDG_C_DIR=\"/c\"\n",
-         {{"MUSIC", "Music"}, {"B", "/b"}, {"C", "/c"}}},
+        {"\tXDG_MUSIC_DIR \"$HOME/Music\"  # on the disk\nXDG_C_DIR=\"/c\n",
+         "XDG_MUSIC_DIR=\"$HOME/Music\"  # on the disk\nXDG_C_DIR=\"/c\"\n",
+         {{"MUSIC", "Music"}, {"C", "/c"}}},
+        // More than a comment after the closing quote: the line is kept whole, and read by
+        // nobody, a shell included.
+        {"XDG_ONE_DIR=\"/srv/one\" XDG_TWO_DIR=\"/srv/two\"\nXDG_B_DIR=\"/b\"#not a comment\n"
+         "XDG_MUSIC_DIR=\"$HOME\"/Music/Best\nXDG_A_DIR=\"/a\"; export XDG_EXTRA_DIR\n",
+         not_in_form + "XDG_ONE_DIR=\"/srv/one\" XDG_TWO_DIR=\"/srv/two\"\n" + not_in_form +
+             "XDG_B_DIR=\"/b\"#not a comment\n" + not_in_form +
+             "XDG_MUSIC_DIR=\"$HOME\"/Music/Best\n" + not_in_form +
+             "XDG_A_DIR=\"/a\"; export XDG_EXTRA_DIR\n",
+         {}},
+        // A kept line keeps every byte, a NUL byte and what follows it too; a line with one is
+        // never read.
+        {std::string("# a\0b\nXDG_A_DIR=\"/a\0b\"\n", 23),
+         std::string("# a\0b\n", 6) + not_in_form + std::string("XDG_A_DIR=\"/a\0b\"\n", 17),
+         {}},
         // Pieces of a path whose closing quote never came stay lines of their own.
         {"XDG_A_DIR=\"/a\nb\n\\$c", "XDG_A_DIR=\"/a\"\nb\n\\$c\n", {{"A", "/a"}}},
+        // One whose quote a shell finds closed lines below stays as it was, and so do the lines
+        // its quote holds.
+        {"XDG_A_DIR=\"/a\n$x\nXDG_B_DIR=/b\n\"\nXDG_C_DIR=/c\n",
+         "XDG_A_DIR=\"/a\n$x\nXDG_B_DIR=/b\n\"\n" + not_in_form + "XDG_C_DIR=/c\n",
+         {{"A", "/a"}}},
         // The writer's own header, whole at the top, is the writer's; anything else is the user's.
         {std::string(updater::list_file_header) + "# mine\n", "# mine\n", {}},
         {"# This file is written by xdg-homeplaces-update\n# mine\n",
@@ -278,6 +359,45 @@ TEST_F(ListFile, ReadErrorIsToldApartFromTheEndOfTheList) {
     EXPECT_TRUE(updater::read_list_lines(unfinished, list));
     close(unfinished);
     EXPECT_EQ(list, (updater::assignment_list{{"A", "/a"}, {"B", "/b"}}));
+}
+
+TEST_F(ListFile, StreamedLinesComeInPiecesNoLongerThanTheBufferAndJoinToTheLines) {
+    using namespace std::string_literals;
+    const std::string text = "ab\0c\nlonger line\n\n\nlast"s;
+    const std::vector<std::string> lines = {"ab\0c"s, "longer line", "", "", "last"};
+    testing_support::write_file(dir / "lines", text);
+    for (std::size_t size : {1, 2, 3, 4, 5, 11, 12, 64}) {
+        const int descriptor = open((dir / "lines").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        updater::line_stream stream(descriptor, size);
+        std::vector<std::string> read;
+        std::string line;
+        std::string_view piece;
+        bool whole = false;
+        bool failed = false;
+        while (updater::read_line_piece(stream, piece, whole, failed)) {
+            EXPECT_LE(piece.size(), size);
+            line.append(piece);
+            if (whole)
+                read.push_back(std::exchange(line, {}));
+        }
+        close(descriptor);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(read, lines) << "buffer of " << size;
+    }
+
+    const int directory = open(dir.path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    updater::line_stream stream(directory);
+    std::string_view piece;
+    bool whole = false;
+    bool failed = false;
+    const bool got = updater::read_line_piece(stream, piece, whole, failed);
+    const int error = errno;
+    EXPECT_FALSE(got);
+    EXPECT_EQ(error, EISDIR);
+    close(directory);
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(ListFile, EmptyListIsTheHeaderAloneAndReadsBackEmpty) {

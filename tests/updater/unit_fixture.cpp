@@ -6,6 +6,8 @@
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "run/run_end_message.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 
 namespace updater_testing {
@@ -27,12 +29,22 @@ void unit_test::SetUp() {
 }
 
 void unit_test::read_list() {
-    updater::read_list_of(run, updater::settle_list_target(run));
+    updater::list_target target;
+    ASSERT_FALSE(updater::settle_list_target(run, target));
+    ASSERT_FALSE(updater::read_list_of(run, target));
 }
 
 bool unit_test::write_list() {
-    const updater::list_target target = updater::settle_list_target(run);
-    return updater::write_list_file(run.current_assignments, target.written(), target.lock);
+    updater::list_target target;
+    if (updater::settle_list_target(run, target))
+        return false;
+    // Said as the run says it.
+    if (updater::step_result failure =
+            updater::write_list_file(run.current_assignments, target.written(), target.lock)) {
+        updater::say_run_end(*failure);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace updater_testing

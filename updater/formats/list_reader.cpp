@@ -3,18 +3,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "formats/shell_position.h"
 
 namespace updater {
 
 std::optional<char*> end_of_path_pieces(char* at, char* end) {
     while (at != end) {
-        text_line line = line_at(at, end);
-        std::optional<path_piece> piece = written_path_piece(line.text);
+        text_line line = line_at(at, end, false);
+        // No path holds a NUL byte.
+        std::optional<path_piece> piece;
+        if (line.text.find('\0') == std::string_view::npos)
+            piece = written_path_piece(line.text);
         if (!piece)
             return std::nullopt;
         if (piece->closes)
@@ -27,7 +31,7 @@ std::optional<char*> end_of_path_pieces(char* at, char* end) {
 char* gather_path_pieces(char* path_end, char* at, char* pieces_end) {
     char* out = path_end;
     while (at != pieces_end) {
-        text_line line = line_at(at, pieces_end);
+        text_line line = line_at(at, pieces_end, false);
         // Never none: end_of_path_pieces went this way before.
         std::optional<path_piece> piece = written_path_piece(line.text);
         *out++ = '\n';
@@ -38,25 +42,27 @@ char* gather_path_pieces(char* path_end, char* at, char* pieces_end) {
     return out;
 }
 
-std::optional<char*> end_of_whole_entries(char* begin, char* end) {
-    char* line_end = end;
-    while (line_end != begin) {
-        auto* newline =
-            static_cast<char*>(memrchr(begin, '\n', static_cast<std::size_t>(line_end - begin)));
-        if (newline == nullptr)
-            return std::nullopt;
-        char* start = newline + 1;
-        if (start != end && never_a_path_piece(line_at(start, end).text))
-            return start;
-        line_end = newline;
-    }
-    return std::nullopt;
+namespace {
+
+bool path_goes_on(std::string_view line, std::string& scratch) {
+    // Only a line the writer began whose quote stays open is worth the copy parsing needs.
+    std::optional<value_start> found = find_assignment_value(line);
+    if (!found || found->closing_quote != nullptr || !found->begins_as_written)
+        return false;
+    scratch.assign(line);
+    found = find_assignment_value(scratch);
+    return found && parse_value_in_place(scratch.data(), *found).continues;
+}
+
+}  // namespace
+
+bool path_may_go_on(std::string_view line) {
+    std::string scratch;
+    return path_goes_on(line, scratch);
 }
 
 char* end_of_repeated_entry(const text_line& line, char* end, std::string& scratch) {
-    scratch.assign(line.text);
-    std::optional<value_start> found = find_assignment_value(scratch);
-    if (found && parse_value_in_place(scratch.data(), *found).continues) {
+    if (path_goes_on(line.text, scratch)) {
         if (std::optional<char*> closed = end_of_path_pieces(line.next, end))
             return *closed;
     }
@@ -95,82 +101,166 @@ void give_up_header(header_match& header, assignment_list& list) {
                        list_file_header.substr(0, header.matched - 1));
 }
 
-// The names a list has read, by the index of the element that holds each, in a table found by
-// the standard library's hash of the name: four bytes a slot, so that a list of short lines
-// costs little more than its text, as no list comes near 2^32 lines.
-struct read_names {
-    std::vector<std::uint32_t> slots;  // element index + 1, 0 for a free slot
-    std::size_t used = 0;
-    // The slot of the name last looked for, which the next addition fills.
-    std::string_view looked_for;
-    std::uint32_t* slot = nullptr;
-};
-
-// Room for `count` names at a load of one half at most, where a name not there yet, as most
-// are, is found missing after a probe or two.
-void make_room(read_names& names, const assignment_list& list, std::size_t count) {
-    std::size_t size = 16;
-    while (size < 2 * count)
-        size *= 2;
-    if (size <= names.slots.size())
-        return;
-    std::vector<std::uint32_t> old = std::exchange(names.slots, std::vector<std::uint32_t>(size));
-    std::size_t mask = size - 1;
-    for (std::uint32_t slot : old) {
-        if (slot == 0)
-            continue;
-        std::size_t i = std::hash<std::string_view>{}(list.name_at(slot - 1)) & mask;
-        while (names.slots[i] != 0)
-            i = (i + 1) & mask;
-        names.slots[i] = slot;
-    }
-    names.slot = nullptr;
-}
-
-// Whether the NUL-terminated `stored` is `name`, without measuring it first.
-bool same_name(const char* stored, std::string_view name) {
-    return std::strncmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0';
-}
-
-// Whether the list has read the name; its slot is kept for add_name.
-bool has_name(read_names& names, const assignment_list& list, std::string_view name) {
-    if (names.slot != nullptr && names.looked_for.data() == name.data() &&
-        names.looked_for.size() == name.size())
-        return *names.slot != 0;
-    std::size_t mask = names.slots.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
-        std::uint32_t& slot = names.slots[i];
-        if (slot == 0 || same_name(list.laid_out_at(slot - 1), name)) {
-            names.looked_for = name;
-            names.slot = &slot;
-            return slot != 0;
-        }
-    }
-}
-
-// The name of `element`, which the table does not hold yet, goes in.
-void add_name(read_names& names, const assignment_list& list, std::size_t element,
-              std::string_view name) {
-    if (2 * (names.used + 1) > names.slots.size())
-        make_room(names, list, 2 * (names.used + 1));
-    if (!has_name(names, list, name))
-        *names.slot = static_cast<std::uint32_t>(element + 1);
-    names.slot = nullptr;
-    ++names.used;
+bool is_unread(kept_kind kind) {
+    return kind == kept_kind::not_in_form || kind == kept_kind::given_above;
 }
 
 }  // namespace
 
-void read_list_text(read_text text, assignment_list& list) {
-    char* const begin = text.data.get();
-    char* const end = begin + text.size;
-    list.hold(std::move(text.data));
+bool holds_unread_lines(const assignment_list& list) {
+    return std::any_of(list.kept_lines().begin(), list.kept_lines().end(),
+                       [](const kept_line& line) { return is_unread(line.kind); });
+}
+
+namespace {
+
+// The kept record's lines, a unit at a time, each made a comment only where the shell stands
+// at the top before it and after it: each line of a line not in form, each later entry of a
+// name with the lines of its path.
+void settle_record(shell_position& position, const kept_line& record, assignment_list& list) {
+    std::string_view text = record.text;
+    if (!is_unread(record.kind)) {
+        read_shell_lines(position, text);
+        list.keep_held(record.element, record.kind, text);
+        return;
+    }
+    while (!text.empty()) {
+        const bool from_top = at_top(position);
+        std::size_t unit_end = 0;
+        for (;;) {
+            const std::size_t newline = text.find('\n', unit_end);
+            read_shell_line(position, text.substr(unit_end, newline - unit_end));
+            unit_end = newline == std::string_view::npos ? text.size() : newline;
+            if (newline == std::string_view::npos || record.kind == kept_kind::not_in_form ||
+                never_a_path_piece(
+                    text.substr(newline + 1, text.find('\n', newline + 1) - newline - 1)))
+                break;
+            unit_end = newline + 1;
+        }
+        const kept_kind kind = from_top && at_top(position) ? record.kind : kept_kind::as_it_stands;
+        list.keep_held(record.element, kind, text.substr(0, unit_end));
+        text.remove_prefix(std::min(unit_end + 1, text.size()));
+    }
+}
+
+// The lines the writer writes for an entry, as the shell reads them: a rewrite makes every
+// entry one of these, and the comments go only where the rewritten list has its top.
+void read_entry(shell_position& position, const assignment_view& entry, std::string_view tail,
+                std::string& scratch) {
+    // Between commands, a line the writer writes is one command, whose path is escaped for its
+    // double quotes: only a name the shell would act on can change where it stands.
+    if (at_top(position) &&
+        entry.name.find_first_of("'\"`$\\(){}<>|&; \t") == std::string_view::npos)
+        return;
+    scratch.clear();
+    // A comment after a path over several lines goes on a line of its own.
+    const bool own_line = !tail.empty() && entry.path.find('\n') != std::string_view::npos;
+    append_list_line(entry.name, entry.path, scratch, own_line ? std::string_view() : tail);
+    // Read without the last line's newline.
+    if (own_line)
+        scratch.append(tail);
+    else
+        scratch.pop_back();
+    read_shell_lines(position, scratch);
+}
+
+using kept_position = std::vector<kept_line>::const_iterator;
+
+bool follows_its_element(kept_kind kind) {
+    return kind == kept_kind::tail || kind == kept_kind::unclosed;
+}
+
+// Whether the shell reaches the top within the lines of a text.
+bool reaches_top_within(shell_position& position, std::string_view text) {
+    for (;;) {
+        const std::size_t newline = text.find('\n');
+        read_shell_line(position, text.substr(0, newline));
+        if (at_top(position))
+            return true;
+        if (newline == std::string_view::npos)
+            return false;
+        text.remove_prefix(newline + 1);
+    }
+}
+
+// Whether the shell, where `position` leaves it, reads back to the top before the list ends,
+// the list as it was read from the element after `element` and the kept line `next` on.
+bool reaches_top(shell_position position, const assignment_list& list, std::size_t element,
+                 kept_position next, kept_position end, std::string& scratch) {
+    for (std::size_t i = element + 1;; ++i) {
+        for (; next != end && next->element == i && !follows_its_element(next->kind); ++next) {
+            if (reaches_top_within(position, next->text))
+                return true;
+        }
+        if (i == list.size())
+            return false;
+        std::string_view tail;
+        if (next != end && next->element == i && next->kind == kept_kind::tail)
+            tail = (next++)->text;
+        if (next != end && next->element == i && next->kind == kept_kind::unclosed) {
+            if (reaches_top_within(position, (next++)->text))
+                return true;
+            continue;
+        }
+        read_entry(position, list[i], tail, scratch);
+        if (at_top(position))
+            return true;
+    }
+}
+
+// Keeps as they stand the lines that would be made comments where a comment breaks the
+// construct they stand in, and an entry's line whose quote a shell finds closed lines below,
+// where writing the entry afresh would break the construct instead.
+void keep_constructs_whole(assignment_list& list) {
+    if (std::none_of(list.kept_lines().begin(), list.kept_lines().end(), [](const kept_line& line) {
+            return is_unread(line.kind) || line.kind == kept_kind::unclosed;
+        }))
+        return;
+    const std::vector<kept_line> kept = list.take_kept_lines();
+    shell_position position;
+    std::string scratch;
+    // Once the shell never comes back to the top, an unclosed quote is closed where it stands.
+    bool never_back = false;
+    auto next = kept.cbegin();
+    for (std::size_t i = 0;; ++i) {
+        for (; next != kept.end() && next->element == i && !follows_its_element(next->kind); ++next)
+            settle_record(position, *next, list);
+        if (i == list.size())
+            break;
+        std::string_view tail;
+        if (next != kept.end() && next->element == i && next->kind == kept_kind::tail) {
+            tail = next->text;
+            list.keep_held(i, kept_kind::tail, tail);
+            ++next;
+        }
+        if (next != kept.end() && next->element == i && next->kind == kept_kind::unclosed) {
+            const kept_line& line = *next++;
+            shell_position ahead = position;
+            read_shell_line(ahead, line.text);
+            // Its own line may close the quote of a line kept above.
+            if (!never_back &&
+                (at_top(ahead) || reaches_top(ahead, list, i, next, kept.end(), scratch))) {
+                list.keep_held(i, kept_kind::unclosed, line.text);
+                position = std::move(ahead);
+                continue;
+            }
+            never_back = true;
+        }
+        read_entry(position, list[i], tail, scratch);
+    }
+}
+
+}  // namespace
+
+void read_list_text(std::string text, assignment_list& list) {
+    std::string& held = list.hold(std::move(text));
+    char* const begin = held.data();
+    char* const end = begin + held.size();
     // Counted first, so that neither the list nor its names grow while it is read.
-    const std::size_t lines = count_lines(begin, end);
+    const auto lines = static_cast<std::size_t>(std::count(begin, end, '\n')) + 1;
     list.reserve(list.size() + lines);
+    std::unordered_set<std::string_view> names(lines);
     header_match header;
-    read_names names;
-    make_room(names, list, lines);
     auto keep = [&](std::string_view line, kept_kind kind) {
         if (holds_back(header, line))
             return;
@@ -181,33 +271,25 @@ void read_list_text(read_text text, assignment_list& list) {
     };
     auto take = [&](const read_assignment& entry) {
         give_up_header(header, list);
-        std::size_t element = list.size();
         if (!entry.tail.empty())
-            list.keep_held(element, kept_kind::tail, entry.tail);
-        list.append_held(entry.name.data());
-        add_name(names, list, element, entry.name);
+            list.keep_held(list.size(), kept_kind::tail, entry.tail);
+        if (!entry.unclosed_line.empty())
+            list.keep(list.size(), kept_kind::unclosed, entry.unclosed_line);
+        list.append_held({entry.name, entry.path});
+        names.insert(entry.name);
         return true;
     };
-    auto repeats = [&](std::string_view name) { return has_name(names, list, name); };
+    auto repeats = [&](std::string_view name) { return names.contains(name); };
     auto every_line = [](std::string_view) { return true; };
     scan_list_text(begin, end, every_line, take, keep, repeats);
     give_up_header(header, list);
-}
-
-bool read_list_lines(int descriptor, assignment_list& list) {
-    read_text text;
-    const bool whole = read_whole(descriptor, text);
-    const int error = errno;
-    // A preview shows what could be read.
-    read_list_text(std::move(text), list);
-    errno = error;
-    return whole;
+    keep_constructs_whole(list);
 }
 
 bool path_reads_back(std::string_view path) {
     std::string line = format_list_line(dir_assignment{"X", std::string(path)});
     assignment_list list;
-    read_list_text(copy_of_text(line), list);
+    read_list_text(std::move(line), list);
     return list.size() == 1 && list[0].path == path;
 }
 

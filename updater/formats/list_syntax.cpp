@@ -53,6 +53,17 @@ bool is_shell_special(char c) {
     return c == '\\' || c == '`' || c == '$' || c == '"';
 }
 
+// Whether what follows a closing quote is nothing, blanks, or blanks and a comment.
+bool ends_as_a_comment(std::string_view rest) {
+    std::string_view comment = skip_blanks(rest);
+    return comment.empty() || (comment.size() < rest.size() && comment.starts_with('#'));
+}
+
+// What follows a closing quote, kept when it is a comment.
+std::string_view comment_after_quote(std::string_view rest) {
+    return skip_blanks(rest).empty() ? std::string_view() : rest;
+}
+
 // What one pass over a value found.
 struct unescaped_value {
     char* end = nullptr;            // of the unescaped copy
@@ -136,27 +147,43 @@ std::optional<value_start> find_assignment_value(std::string_view line) {
     } else if (!rest.starts_with('/')) {
         return std::nullopt;
     }
-    return value_start{key->name, rest, begins_as_written};
+    value_start found{key->name, rest, begins_as_written};
+    const char* const end = rest.data() + rest.size();
+    const char* quote = find_byte(rest.data(), end, '"');
+    const char* backslash = find_byte(rest.data(), quote, '\\');
+    found.escapes = backslash != quote;
+    // An escaped character never closes the value.
+    while (backslash != quote) {
+        if (backslash + 1 == end) {
+            quote = end;
+            break;
+        }
+        if (backslash + 1 == quote)
+            quote = find_byte(backslash + 2, end, '"');
+        backslash = find_byte(backslash + 2, quote, '\\');
+    }
+    if (quote != end) {
+        found.closing_quote = quote;
+        found.in_form = ends_as_a_comment(std::string_view(quote + 1, end));
+    }
+    return found;
 }
 
-namespace {
-
-// What follows a closing quote, kept when a shell would take it for a comment too.
-std::string_view comment_after_quote(std::string_view rest) {
-    std::string_view comment = skip_blanks(rest);
-    if (comment.size() == rest.size() || !comment.starts_with('#'))
-        return {};
-    return rest;
-}
-
-}  // namespace
-
-void append_list_line(std::string_view name, const char* path, std::string& line,
+void append_list_line(std::string_view name, std::string_view path, std::string& line,
                       std::string_view tail) {
-    const std::size_t start = line.size();
-    line.resize(start + list_line_room(name, std::strlen(path), tail));
-    line.resize(static_cast<std::size_t>(put_list_line(line.data() + start, name, path, tail) -
-                                         line.data()));
+    line.append("XDG_").append(name).append("_DIR=\"");
+    if (!path.starts_with('/'))
+        line.append("$HOME/");
+    for (;;) {
+        const std::size_t special = path.find_first_of(shell_specials);
+        line.append(path.substr(0, special));
+        if (special == std::string_view::npos)
+            break;
+        line.push_back('\\');
+        line.push_back(path[special]);
+        path.remove_prefix(special + 1);
+    }
+    line.append("\"").append(tail).push_back('\n');
 }
 
 bool looks_like_assignment(std::string_view line) {
@@ -188,14 +215,14 @@ void append_unread_prefix(kept_kind kind, std::string_view line, std::string& ou
 parsed_line parse_value_in_place(char* line, const value_start& found) {
     const std::string_view value = found.value;
     const char* const end = value.data() + value.size();
-    const char* quote = find_byte(value.data(), end, '"');
+    const char* quote = found.closing_quote;
     // The path goes right after the name's NUL: "name\0path\0", where the name begins.
     char* name = line + (found.name.data() - line);
     char* path = name + found.name.size() + 1;
     parsed_line parsed;
     char* path_end = nullptr;
     const char* stopped = nullptr;
-    if (quote != end && find_byte(value.data(), quote, '\\') == quote) {
+    if (quote != nullptr && !found.escapes) {
         // Most lines: nothing escaped before the closing quote, nothing to unescape.
         parsed.closed = true;
         const auto size = static_cast<std::size_t>(quote - value.data());
@@ -247,21 +274,19 @@ char* unescape_piece(std::string_view piece, char* out) {
 std::optional<dir_assignment> parse_list_line(std::string_view line) {
     std::string text(line);
     std::optional<value_start> found = find_assignment_value(text);
-    if (!found)
+    if (!found || !found->in_form)
         return std::nullopt;
     parsed_line parsed = parse_value_in_place(text.data(), *found);
     return dir_assignment{std::string(parsed.name), std::string(parsed.path)};
 }
 
 std::string format_list_line(const dir_assignment& assignment) {
-    std::string line;
-    append_list_line(assignment.name, assignment.path.c_str(), line);
-    return line;
+    return format_list_line(assignment_view{assignment.name, assignment.path});
 }
 
-std::string format_list_line(assignment_view assignment) {
+std::string format_list_line(const assignment_view& assignment) {
     std::string line;
-    append_list_line(assignment.name, assignment.path_text(), line);
+    append_list_line(assignment.name, assignment.path, line);
     return line;
 }
 

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "run/dir_query.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "formats/list_reader.h"
+#include "run/run_end_message.h"
 #include "steps/configuration_search.h"
+#include "support/error_text.h"
 #include "support/home_relative_path.h"
+#include "support/line_reader.h"
 #include "support/memory_refusal.h"
 #include "support/regular_file.h"
 #include "support/resolved_target.h"
@@ -21,14 +28,28 @@ namespace {
 
 void report_unreadable(const std::string& path, int error) {
     std::fprintf(stderr, "xdg-homeplaces-dir: Can't read %s: %s\n", path.c_str(),
-                 std::strerror(error));
+                 error_text(error).c_str());
+}
+
+// Why the list is not to be read: another user made it, or a link or a directory on the way
+// to it, or other users can write where it lies. Empty when it may be read.
+std::string ownership_refusal_of(const resolved_target& list) {
+    const bool regular = list.resolved() && list.exists && S_ISREG(list.status.st_mode);
+    if ((!list.resolved() && !list.refused.empty()) || regular)
+        return ownership_refusal(list);
+    return {};
 }
 
 // The list opened into `file`, which stays closed when there is none; false, reported, when
-// the list exists but cannot be opened.
+// the list exists but cannot be opened or is not the user's to trust.
 bool open_list(const std::string& list, file_descriptor& file) {
     // Never through a link that another user planted on the way to the list.
     resolved_target resolved = resolve_target(list, missing_directory::stays_missing);
+    if (std::string refusal = ownership_refusal_of(resolved); !refusal.empty()) {
+        std::fprintf(stderr, "xdg-homeplaces-dir: Can't read %s: %s\n", list.c_str(),
+                     refusal.c_str());
+        return false;
+    }
     if (!resolved.resolved())
         errno = resolved.error;
     else if (!resolved.exists)
@@ -59,6 +80,82 @@ bool begins_with_key_of(std::string_view line, std::string_view name) {
         return false;
     line.remove_prefix(4 + name.size());
     return line.size() > 4 && line.starts_with("_DIR") && (line[4] == '=' || is_blank(line[4]));
+}
+
+// The list read a line at a time; a line is read whole only when its start is wanted, and
+// passes by in pieces of the stream's buffer otherwise, so that no such line costs memory.
+struct list_lines {
+    line_stream stream;
+    std::string ahead;  // a line read whole before its turn
+    bool has_ahead = false;
+    bool failed = false;  // with errno set
+};
+
+// The next line whole into `line`, when wanted(start) says its start is wanted, else passed
+// over; false at the end or on a read error.
+template <typename Wanted>
+bool next_line(list_lines& lines, Wanted&& wanted, std::string& line, bool& taken) {
+    if (std::exchange(lines.has_ahead, false)) {
+        line = std::move(lines.ahead);
+        taken = wanted(line);
+        return true;
+    }
+    std::string_view piece;
+    bool whole = false;
+    if (!read_line_piece(lines.stream, piece, whole, lines.failed))
+        return false;
+    taken = wanted(piece);
+    line.clear();
+    if (taken)
+        line.append(piece);
+    while (!whole && read_line_piece(lines.stream, piece, whole, lines.failed)) {
+        if (taken)
+            line.append(piece);
+    }
+    return !lines.failed;
+}
+
+// Appends to `entry` the lines after it that its path goes on over, up to the one that closes
+// it; a line that is no piece of it is kept for its own turn.
+void gather_path_lines(list_lines& lines, std::string& entry) {
+    auto every_line = [](std::string_view) { return true; };
+    std::string line;
+    bool taken = false;
+    while (next_line(lines, every_line, line, taken)) {
+        std::optional<path_piece> piece;
+        if (line.find('\0') == std::string::npos)
+            piece = written_path_piece(line);
+        if (!piece) {
+            lines.ahead = std::move(line);
+            lines.has_ahead = true;
+            return;
+        }
+        entry.append("\n").append(line);
+        if (piece->closes)
+            return;
+    }
+}
+
+// Reads the open list a line at a time, each line that wanted(text) lets through whole and the
+// others in pieces, and hands take(entry) each assignment of those lines, until it returns
+// false; false, with errno set, on a read error.
+template <typename Wanted, typename Take>
+bool stream_list_entries(int descriptor, Wanted&& wanted, Take&& take) {
+    list_lines lines{line_stream(descriptor), {}, false, false};
+    auto ignore = [](std::string_view, kept_kind) {};
+    auto never = [](std::string_view) { return false; };
+    std::string text;
+    bool taken = false;
+    bool going_on = true;
+    while (going_on && next_line(lines, wanted, text, taken)) {
+        if (!taken)
+            continue;
+        if (path_may_go_on(text))
+            gather_path_lines(lines, text);
+        going_on =
+            scan_list_text(text.data(), text.data() + text.size(), wanted, take, ignore, never);
+    }
+    return !lines.failed;
 }
 
 }  // namespace
@@ -136,6 +233,14 @@ std::optional<listing_ends> listing_asked(int argc, char** argv) {
     return std::nullopt;
 }
 
+// Without a home there is no list to read: the query ends as the updater does.
+std::string query_home() {
+    std::optional<std::string> home = find_home_directory();
+    if (!home)
+        std::exit(say_run_end(run_end{end_reason::no_home}, "xdg-homeplaces-dir: "));
+    return std::move(*home);
+}
+
 // No list name begins with '-', so these words can never be a name asked for.
 // None, reported, when the list cannot be read.
 std::optional<std::string> answer_for(std::string_view argument) {
@@ -143,8 +248,7 @@ std::optional<std::string> answer_for(std::string_view argument) {
         return dir_query_usage;
     if (argument == "--version")
         return version_text("xdg-homeplaces-dir");
-    std::optional<std::string> directory =
-        queried_directory(find_home_directory("xdg-homeplaces-dir: "), argument);
+    std::optional<std::string> directory = queried_directory(query_home(), argument);
     if (directory)
         *directory += '\n';
     return directory;
@@ -160,7 +264,7 @@ int run_dir_query(int argc, char** argv) {
         return 2;
     }
     if (listing) {
-        if (!list_directories(find_home_directory("xdg-homeplaces-dir: "), *listing, stdout))
+        if (!list_directories(query_home(), *listing, stdout))
             return 1;
     } else {
         std::optional<std::string> answer = answer_for(argv[1]);
@@ -172,7 +276,7 @@ int run_dir_query(int argc, char** argv) {
     // A write that failed on the way leaves the stream's error set until it is closed.
     bool written = std::ferror(stdout) == 0;
     if (std::fclose(stdout) != 0 || !written) {
-        std::perror("xdg-homeplaces-dir: write error");
+        std::fprintf(stderr, "xdg-homeplaces-dir: write error: %s\n", error_text(errno).c_str());
         return 1;
     }
     return 0;

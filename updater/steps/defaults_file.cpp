@@ -2,8 +2,8 @@
 #include "steps/defaults_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "steps/configuration_search.h"
 #include "support/line_reader.h"
@@ -48,20 +48,17 @@ std::optional<dir_assignment> parse_defaults_line(std::string_view line) {
     return dir_assignment{std::string(fields->key), std::string(fields->value)};
 }
 
-void read_defaults_file(run_state& run) {
+defaults_found load_defaults_file(run_state& run, std::string& first_copy) {
     text_list found = config_search(run.home, "homeplaces.defaults");
-    if (found.empty()) {
-        std::fputs("No default user directories\n", stderr);
-        std::exit(1);
-    }
-    file_descriptor file = open_regular_for_reading(found.front());
-    read_text text;
-    if (!file.is_open() || !read_whole(file.number, text)) {
-        std::fprintf(stderr, "Can't open %s\n", found.front().c_str());
-        std::exit(1);
-    }
-    char* const end = text.data.get() + text.size;
-    for (char* at = text.data.get(); at != end;) {
+    if (found.empty())
+        return defaults_found::none;
+    first_copy = found.front();
+    file_descriptor file = open_regular_for_reading(first_copy);
+    std::string text;
+    if (!file.is_open() || !read_whole(file.number, text))
+        return defaults_found::unreadable;
+    char* const end = text.data() + text.size();
+    for (char* at = text.data(); at != end;) {
         text_line line = line_at(at, end);
         at = line.next;
         std::optional<defaults_fields> fields = split_defaults_line(line.text);
@@ -75,6 +72,20 @@ void read_defaults_file(run_state& run) {
         }
         run.default_assignments.append(fields->key, fields->value);
     }
+    return defaults_found::read;
+}
+
+step_result read_defaults_file(run_state& run) {
+    std::string first_copy;
+    switch (load_defaults_file(run, first_copy)) {
+        case defaults_found::read:
+            break;
+        case defaults_found::none:
+            return run_end{end_reason::no_defaults};
+        case defaults_found::unreadable:
+            return run_end{end_reason::defaults_not_read, std::move(first_copy)};
+    }
+    return std::nullopt;
 }
 
 }  // namespace updater

@@ -2,12 +2,15 @@
 #include "steps/rename_journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "support/files_beside.h"
 #include "support/list_replacement.h"
 #include "support/regular_file.h"
 
@@ -22,23 +25,13 @@ constexpr mode_t journal_mode = 0600;
 // Larger than any journal a list of names could need.
 constexpr std::size_t longest_journal = std::size_t{64} << 20;
 
-// The journal's place: the directory the list is replaced in, which the run resolved.
-resolved_target journal_beside(const resolved_target& list) {
-    resolved_target journal;
-    journal.error = list.error;
-    if (!list.resolved())
-        return journal;
-    journal.directory = file_descriptor(fcntl(list.directory.number, F_DUPFD_CLOEXEC, 0));
-    if (!journal.directory.is_open()) {
-        journal.error = errno;
-        return journal;
-    }
-    journal.name = rename_journal_name;
-    journal.directory_text = list.directory_text;
-    journal.directory_status = list.directory_status;
-    journal.exists = fstatat(journal.directory.number, journal.name.c_str(), &journal.status,
-                             AT_SYMLINK_NOFOLLOW) == 0;
-    return journal;
+// One read, again when a signal broke it off.
+ssize_t read_some(int descriptor, char* buffer, std::size_t size) {
+    ssize_t got = 0;
+    do {
+        got = read(descriptor, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
 }
 
 bool write_field(std::FILE* file, std::string_view field) {
@@ -75,7 +68,7 @@ std::optional<std::vector<folder_move>> parse_journal(std::string_view text) {
 }  // namespace
 
 bool write_rename_journal(const list_target& target, std::span<const folder_move> moves) {
-    const resolved_target journal = journal_beside(target.list);
+    const resolved_target journal = resolve_beside(target.list, rename_journal_name);
     return replace_file(journal, journal_mode, target.lock, [moves](std::FILE* file) {
         bool written = std::fputs(std::string(journal_header).c_str(), file) != EOF;
         for (const folder_move& move : moves)
@@ -85,26 +78,55 @@ bool write_rename_journal(const list_target& target, std::span<const folder_move
     });
 }
 
-std::optional<std::vector<folder_move>> read_rename_journal(const list_target& target) {
-    const resolved_target journal = journal_beside(target.list);
+void report_journal_left(const rename_journal& journal, std::string_view reason) {
+    std::fprintf(stderr, "Leaving %s as it is: %.*s\n", journal.path.c_str(),
+                 static_cast<int>(reason.size()), reason.data());
+}
+
+rename_journal read_rename_journal(const list_target& target) {
+    rename_journal found;
+    const resolved_target journal = resolve_beside(target.list, rename_journal_name);
     if (!journal.resolved() || !journal.exists)
-        return std::nullopt;
+        return found;
+    found.present = true;
+    found.path = journal.path_beside(journal.name);
+    if (!S_ISREG(journal.status.st_mode)) {
+        report_journal_left(found, "it is not a regular file");
+        return found;
+    }
     file_descriptor file = open_regular_for_reading_at(journal.directory.number, journal.name);
+    struct stat status {};
+    if (!file.is_open() || fstat(file.number, &status) != 0) {
+        report_journal_left(found, "it cannot be read");
+        return found;
+    }
+    // Another user's moves are theirs to make, never the user's.
+    if (!has_trusted_owner(status)) {
+        report_journal_left(found, "it belongs to another user");
+        return found;
+    }
     std::string text;
     char buffer[4096];
-    ssize_t got = 0;
-    while (file.is_open() && text.size() < longest_journal &&
-           ((got = read(file.number, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))) {
-        if (got > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
+    for (;;) {
+        ssize_t got = read_some(file.number, buffer, sizeof buffer);
+        if (got < 0) {
+            report_journal_left(found, "it cannot be read");
+            return found;
+        }
+        if (got == 0 || text.size() >= longest_journal)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    std::optional<std::vector<folder_move>> moves = parse_journal(text);
+    std::optional<std::vector<folder_move>> moves;
+    if (text.size() < longest_journal)
+        moves = parse_journal(text);
     if (!moves) {
-        std::fprintf(stderr, "Ignoring %s, which is no journal of renamed folders\n",
-                     journal.path_beside(journal.name).c_str());
-        moves.emplace();
+        report_journal_left(found, "it is no journal of renamed folders");
+        return found;
     }
-    return moves;
+    found.read = true;
+    found.moves = std::move(*moves);
+    return found;
 }
 
 bool rename_journal_lies_beside(const list_target& target) {
@@ -116,8 +138,9 @@ bool rename_journal_lies_beside(const list_target& target) {
 }
 
 void remove_rename_journal(const list_target& target) {
-    const resolved_target journal = journal_beside(target.list);
-    if (!journal.resolved())
+    const resolved_target journal = resolve_beside(target.list, rename_journal_name);
+    if (!journal.resolved() || !journal.exists || !S_ISREG(journal.status.st_mode) ||
+        !has_trusted_owner(journal.status))
         return;
     if (unlinkat(journal.directory.number, journal.name.c_str(), 0) == 0)
         sync_directory(journal.directory.number);

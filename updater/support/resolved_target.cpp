@@ -20,8 +20,9 @@ constexpr int max_link_hops = 40;
 
 struct component {
     std::string name;
-    bool named = false;     // in the path as given, not in a link's text
-    bool makeable = false;  // the directory of the named file, made when missing
+    bool named = false;       // in the path as given, not in a link's text
+    bool holds_file = false;  // the directory of the named file
+    bool makeable = false;    // that directory, made when missing
 };
 
 // Pushes the components of `path` so that the first is taken next. A trailing '/' asks for
@@ -40,8 +41,10 @@ void push_components(std::vector<component>& left, std::string_view path, bool n
         if (path.empty() && !found.empty())
             found.push_back({".", named});
     }
-    if (make_last_directory && found.size() >= 2)
-        found[found.size() - 2].makeable = true;
+    if (named && found.size() >= 2) {
+        found[found.size() - 2].holds_file = true;
+        found[found.size() - 2].makeable = make_last_directory;
+    }
     left.insert(left.end(), found.rbegin(), found.rend());
 }
 
@@ -88,11 +91,26 @@ file_descriptor open_start(std::string_view path) {
         open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Makes the missing directory `name` in `parent`, only when the parent is the running
-// user's or root's; 0, or the error.
-int make_directory(int parent, const std::string& name) {
+// Whether the directory, named `text` as the walk reached it, may hold what the walk makes or
+// works in; when not, `target` says why and names it.
+bool trusted(const struct stat& directory, const std::string& text, directory_trust trust,
+             resolved_target& target) {
+    if (has_trusted_owner(directory) &&
+        (trust == directory_trust::root_or_owner || is_closed_to_others(directory)))
+        return true;
+    target.refused = text.empty() ? "." : text;
+    target.open_to_others = has_trusted_owner(directory);
+    return false;
+}
+
+// Makes the missing directory `name` in `parent`, only when the parent is trusted; 0, or
+// the error.
+int make_directory(int parent, const std::string& name, directory_trust trust,
+                   resolved_target& target) {
     struct stat status {};
-    if (fstat(parent, &status) != 0 || !has_trusted_owner(status))
+    if (fstat(parent, &status) != 0)
+        return errno;
+    if (!trusted(status, target.directory_text, trust, target))
         return EPERM;
     if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
         return errno;
@@ -131,12 +149,49 @@ bool has_trusted_owner(const struct stat& status) {
     return status.st_uid == geteuid() || status.st_uid == 0;
 }
 
+bool is_closed_to_others(const struct stat& directory) {
+    const uid_t user = geteuid();
+    if (user != 0 && directory.st_uid == user)
+        return true;
+    return directory.st_uid == 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+namespace {
+
+// A path as messages name it, without the slash that ends a directory's.
+std::string named(std::string path) {
+    if (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string ownership_refusal(const resolved_target& target) {
+    if (!target.resolved()) {
+        if (target.refused.empty())
+            return {};
+        if (target.open_to_others)
+            return "other users can write into " + named(target.refused);
+        return named(target.refused) + " belongs to another user";
+    }
+    const std::string path = target.path_beside(target.name);
+    if (target.own_descriptor >= 0 || (target.exists && !S_ISREG(target.status.st_mode)))
+        return path + " is not a regular file";
+    if (!has_trusted_owner(target.directory_status))
+        return named(target.directory_text) + " belongs to another user";
+    if (target.exists && !has_trusted_owner(target.status))
+        return path + " belongs to another user";
+    return {};
+}
+
 bool same_place(const resolved_target& one, const resolved_target& other) {
     return one.resolved() && other.resolved() && one.name == other.name &&
            same_file(one.directory_status, other.directory_status);
 }
 
-resolved_target resolve_target(std::string_view path, missing_directory rule) {
+resolved_target resolve_target(std::string_view path, missing_directory rule,
+                               directory_trust trust) {
     resolved_target target;
     if (path.empty())
         return failed(target, ENOENT);
@@ -147,17 +202,33 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
     if (path.starts_with('/'))
         target.directory_text.push_back('/');
     int hops = 0;
+    // The status of `current` once the walk has looked at it, so that no directory is looked
+    // at twice.
+    struct stat current_status {};
+    bool current_status_known = false;
+    struct stat named_directory {};
+    std::string named_directory_text;
     while (!left.empty()) {
         if (!current.is_open())
             return failed(target, errno);
         component next = std::move(left.back());
         left.pop_back();
         const bool last = left.empty();
+        // The directory the path's own last name is in holds what is kept beside that name;
+        // it is judged once the links on the way have been.
+        if (last && next.named && trust == directory_trust::closed_to_others) {
+            if (current_status_known)
+                named_directory = current_status;
+            else if (fstat(current.number, &named_directory) != 0)
+                return failed(target, errno);
+            named_directory_text = target.directory_text;
+        }
         if (next.name == "." || next.name == "..") {
             if (last)
                 return failed(target, EISDIR);
             current = file_descriptor(
                 openat(current.number, next.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            current_status_known = false;
             target.directory_text.append(next.name).append("/");
             continue;
         }
@@ -168,15 +239,22 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
                 target.name = std::move(next.name);
                 break;
             }
+            // Whether made or not, it would be made here.
+            if (errno == ENOENT && next.holds_file && trust == directory_trust::closed_to_others) {
+                struct stat status {};
+                if (fstat(current.number, &status) != 0)
+                    return failed(target, errno);
+                if (!trusted(status, target.directory_text, trust, target))
+                    return failed(target, EPERM);
+                errno = ENOENT;
+            }
             if (errno != ENOENT || !next.makeable) {
                 // Above the directory to be made, one level only, as named.
                 target.directory_not_made = make && errno == ENOENT && next.named;
                 return failed(target, errno);
             }
-            if (int error = make_directory(current.number, next.name); error != 0) {
+            if (int error = make_directory(current.number, next.name, trust, target); error != 0) {
                 target.directory_not_made = error != EPERM;
-                if (error == EPERM)
-                    target.refused = target.directory_text.empty() ? "." : target.directory_text;
                 return failed(target, error);
             }
             next.makeable = false;
@@ -205,9 +283,12 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
             if (!last && in_process_file_system(current.number)) {
                 current = file_descriptor(
                     openat(current.number, next.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                current_status_known = false;
                 target.directory_text.append(next.name).append("/");
                 continue;
             }
+            // An absolute link starts again at the root.
+            current_status_known = false;
             if (int error = take_link_text(entry.number, left, current, target); error != 0)
                 return failed(target, error);
             continue;
@@ -221,13 +302,23 @@ resolved_target resolve_target(std::string_view path, missing_directory rule) {
         if (!S_ISDIR(status.st_mode))
             return failed(target, ENOTDIR);
         current = std::move(entry);
+        current_status = status;
+        current_status_known = true;
         target.directory_text.append(next.name).append("/");
     }
     // "/" names a directory, never a file in one.
     if (target.name.empty())
         return failed(target, EISDIR);
-    if (!current.is_open() || fstat(current.number, &target.directory_status) != 0)
+    if (!current.is_open())
         return failed(target, errno);
+    if (current_status_known)
+        target.directory_status = current_status;
+    else if (fstat(current.number, &target.directory_status) != 0)
+        return failed(target, errno);
+    if (trust == directory_trust::closed_to_others &&
+        (!trusted(target.directory_status, target.directory_text, trust, target) ||
+         !trusted(named_directory, named_directory_text, trust, target)))
+        return failed(target, EPERM);
     target.directory = std::move(current);
     return target;
 }
