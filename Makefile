@@ -67,10 +67,14 @@ package: packages
 	$(MAKE) build PRESET=release
 	bash tools/build-package.sh build/release build/package
 
-# Never part of check: it downloads a base system for a fresh root, and builds the source
-# package there with its tests, as a chroot builder does.
-package-test: package
-	bash tests/package/fresh_root_test.sh build/release build/package build/package-test
+# Never part of check: the source package (build/package-source/), then on bookworm, trixie
+# and sid, each in fresh roots made from the Debian mirror: its builds with the test suite as
+# root and as a user, the release's lintian, the packages installed in a session, and
+# autopkgtest. PACKAGE_TEST_BUILDS picks the builds (see tests/package/fresh_root_test.sh).
+package-test: packages
+	$(MAKE) build PRESET=release
+	bash tools/build-package.sh --source build/release build/package-source
+	bash tests/package/fresh_root_test.sh build/release build/package-source build/package-test
 
 # Fresh templates from the sources, merged into every translation.
 update-po:

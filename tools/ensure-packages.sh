@@ -7,19 +7,21 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 
 # The Build-Depends field, one package a line: the first of alternatives, without versions,
-# architectures or build profiles; debhelper-compat is provided by debhelper.
+# architectures, architecture qualifiers (:native) or build profiles; debhelper-compat is
+# provided by debhelper.
 build_depends() {
   sed -n '/^Build-Depends:/,/^[^ ]/{/^Build-Depends:/s/^Build-Depends://p;/^ /p}' \
     "$here/../debian/control" | tr ',' '\n' | sed 's/|.*//; s/([^)]*)//g; s/\[[^]]*\]//g; s/<[^>]*>//g' |
-    tr -d ' \t' | sed '/^$/d; s/^debhelper-compat$/debhelper/'
+    tr -d ' \t' | sed '/^$/d; s/:[a-z0-9]*$//; s/^debhelper-compat$/debhelper/'
 }
 mapfile -t packages < <(build_depends)
 # build-essential for the C++ compiler, which the Build-Depends leave to it; clang and its
 # runtime for the fuzz targets, valgrind for memcheck, make for this Makefile,
-# dpkg-dev and lintian for building and checking the packages, mmdebstrap for package-test,
-# clang-format and clang-tidy for the style checks of CI.
+# dpkg-dev and lintian for building and checking the packages, mmdebstrap and iproute2 (the
+# offline builds' loopback) for package-test, clang-format and clang-tidy for the style checks
+# of CI.
 packages+=(build-essential make clang libclang-rt-14-dev valgrind dpkg-dev lintian mmdebstrap
-  clang-format clang-tidy)
+  iproute2 clang-format clang-tidy)
 # `make bench` also needs the micro-benchmark library and the timing tools.
 [ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)
 # The README's list: tools/ensure-packages.sh --list

@@ -10,7 +10,7 @@ packages=(xdg-homeplaces brindle-test scripthost)
 
 step "apt installs the three packages"
 apt-get update -q >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "apt-get update"; }
-apt-get install -y -q /tmp/debs/*.deb >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "apt-get install"; }
+apt-get install -y -q locales /tmp/debs/*.deb >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "apt-get install"; }
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Package} ${Version} ${Status}\n' "$p"
   dpkg -L "$p" >"/tmp/$p.files"
