@@ -25,7 +25,7 @@ const std::string usage =
     "Usage: xdg-homeplaces-update [--force] [--dummy-output <path>] [--set DIR path]\n"
     "       xdg-homeplaces-update --rename [--dummy-output <path>]\n";
 const std::string version = "xdg-homeplaces-update (brindle) " PROJECT_VERSION
-                            "\nCopyright (C) 2026 the brindle developers\n"
+                            "\nCopyright (C) 2026-2027 the brindle developers\n"
                             "License: MIT <https://opensource.org/licenses/MIT>\n";
 
 void with_an_unusable_filename_encoding(sandbox_home& sandbox) {

@@ -172,7 +172,7 @@ TEST(DirQuery, HelpAndVersionAnswerOnStandardOutput) {
     } rows[] = {
         {"--help", "Usage: xdg-homeplaces-dir NAME | --all [--null]\n"},
         {"--version", "xdg-homeplaces-dir (brindle) " PROJECT_VERSION
-                      "\nCopyright (C) 2026 the brindle developers\n"
+                      "\nCopyright (C) 2026-2027 the brindle developers\n"
                       "License: MIT <https://opensource.org/licenses/MIT>\n"},
         {"-h", sandbox.home + "/dash\n"},
         {"-x", sandbox.home + "\n"},
