@@ -20,8 +20,8 @@ mapfile -t packages < <(build_depends)
 # clang-format and clang-tidy for the style checks of CI.
 packages+=(build-essential make clang libclang-rt-14-dev valgrind dpkg-dev lintian mmdebstrap
   clang-format clang-tidy)
-# `make bench` also needs the micro-benchmark library and the timing tools.
-[ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)
+# `make bench` also needs the micro-benchmark library, the timing tools and strace.
+[ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time strace)
 # The README's list: tools/ensure-packages.sh --list
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${packages[@]}"
