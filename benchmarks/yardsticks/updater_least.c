@@ -2,7 +2,8 @@
 /* The least a correct run of xdg-homeplaces-update must do, and, built with DIR_QUERY, the least
  * of xdg-homeplaces-dir NAME: the same lookups and status queries as the programs, the same
  * grammar of the settings, defaults and list files, the same walk of the list's path and the same
- * lock, taken only to write (path_walk.h), but every file read with read into a fixed buffer, no stdio and no heap.
+ * lock, taken only to write (path_walk.h), but every file read with read into a fixed buffer, no
+ * stdio and no heap.
  * The list is read whole into one static arena and its entries are unescaped and packed in place;
  * the defaults are found by one hash lookup an entry. The query streams the list through a fixed
  * buffer and stops at the first entry of its name.
