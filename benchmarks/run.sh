@@ -241,15 +241,15 @@ wall_times() {
     END { for (i = 1; i <= n; i++) printf "%s%s", best[i], i < n ? " " : "\n" }' "$sandbox"/wall.?.csv
 }
 
-# The system calls of one run as strace logs them, the walks from / among them and the walks
-# that reach the list: system_calls [VAR=value...] -- program [arguments...]
+# The system calls of one run as strace logs them, the walks from / among them and those of them
+# that go on to open the list: system_calls [VAR=value...] -- program [arguments...]
 system_calls() {
   # shellcheck disable=SC2034 # used by name
   local strace=(strace -qq -o "$sandbox/strace.log")
   measured_run strace "$@"
   awk '!/^(\+\+\+|---)/ { calls++ }
     /^openat\(AT_FDCWD, "\/", .*O_PATH/ { walks++ }
-    /"homeplaces\.dirs", .*O_PATH/ { list++ }
+    /^openat\([0-9]+, "homeplaces\.dirs"/ && walks > reached { list++; reached = walks }
     END { print calls + 0, walks + 0, list + 0 }' "$sandbox/strace.log"
 }
 
