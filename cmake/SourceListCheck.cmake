@@ -20,7 +20,7 @@ function(brindle_check_source_lists)
   string(REPLACE "\n" ";" tracked "${tracked}")
   set(unlisted "")
   foreach(source IN LISTS tracked)
-    if(NOT source MATCHES "^(updater|evaluator|scripthost|tests|benchmarks)/"
+    if(NOT source MATCHES "^(updater|evaluator|scripthost|companion|tests|benchmarks)/"
        OR NOT EXISTS "${PROJECT_SOURCE_DIR}/${source}")
       continue()
     endif()

@@ -34,8 +34,9 @@ std::string configuration_file(std::string_view name) {
 
 updater::assignment_list read_list() {
     updater::run_state run = fresh_run();
-    // A list that cannot be read ends the run there.
-    updater::read_list_of(run, updater::settle_list_target(run));
+    updater::list_target target;
+    require(!updater::settle_list_target(run, target) && !updater::read_list_of(run, target),
+            "the scratch list is read");
     return run.current_assignments;
 }
 
@@ -45,8 +46,9 @@ std::optional<updater::dir_assignment> parse_list_line(std::string_view line) {
 
 bool write_list(const updater::assignment_list& assignments) {
     updater::run_state run = fresh_run();
-    const updater::list_target target = updater::settle_list_target(run);
-    return updater::write_list_file(assignments, target.written(), target.lock);
+    updater::list_target target;
+    return !updater::settle_list_target(run, target) &&
+           updater::write_list_file(assignments, target.written(), target.lock);
 }
 
 updater::assignment_list read_defaults() {
@@ -57,7 +59,8 @@ updater::assignment_list read_defaults() {
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     require(saved >= 0 && null >= 0 && dup2(null, STDERR_FILENO) >= 0, "stderr is set aside");
     close(null);
-    updater::read_defaults_file(run);
+    // A missing or unreadable copy leaves the defaults empty.
+    static_cast<void>(updater::read_defaults_file(run));
     std::fflush(stderr);
     require(dup2(saved, STDERR_FILENO) >= 0, "stderr comes back");
     close(saved);

@@ -5,7 +5,8 @@
 #         -P extract_template.cmake
 # brindle: the message texts marked in the sources of test.
 # xdg-homeplaces: the directory names of the system defaults file, component by component,
-# which is what the updater asks its catalogue for, and the autostart entry's Name and Comment.
+# which is what the updater asks its catalogue for, the autostart entries' Name and Comment,
+# and the texts of the companion's notifications.
 cmake_minimum_required(VERSION 3.25)
 find_program(XGETTEXT xgettext REQUIRED)
 
@@ -49,7 +50,10 @@ elseif(DOMAIN STREQUAL "xdg-homeplaces")
   run_xgettext(${common_options} --language=C --keyword=N_ --no-location ${marked_file})
   file(REMOVE ${marked_file})
   run_xgettext(${common_options} --join-existing --language=Desktop
-    data/xdg-homeplaces-update.desktop.in)
+    data/xdg-homeplaces-update.desktop.in session/xdg-homeplaces-ask.desktop.in)
+  file(GLOB companion_texts RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/companion/texts/*.cpp)
+  list(SORT companion_texts)
+  run_xgettext(${common_options} --join-existing --language=C++ ${companion_texts})
 else()
   message(FATAL_ERROR "unknown text domain '${DOMAIN}'")
 endif()

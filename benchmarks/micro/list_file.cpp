@@ -48,7 +48,9 @@ void list_read(benchmark::State& state) {
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state) {
         updater::run_state run = fresh_run();
-        updater::read_list_of(run, updater::settle_list_target(run));
+        updater::list_target target;
+        if (updater::settle_list_target(run, target) || updater::read_list_of(run, target))
+            std::abort();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
     std::remove(path.c_str());
@@ -58,8 +60,9 @@ void list_write(benchmark::State& state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     const std::string path = make_list(lines);
     updater::run_state run = fresh_run();
-    const updater::list_target target = updater::settle_list_target(run);
-    updater::read_list_of(run, target);
+    updater::list_target target;
+    if (updater::settle_list_target(run, target) || updater::read_list_of(run, target))
+        std::abort();
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state)
         benchmark::DoNotOptimize(

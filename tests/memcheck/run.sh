@@ -15,7 +15,7 @@ shift
 # each waiting for the lock, outlast the alarm that bounds every run or the wait of the last;
 # started with a standard stream closed, valgrind leaves its own log open in its place.
 unrunnable='AllocationFailure\.|\.RefusedMemory|^expressions\.Properties\.|^updater\.program\.ListLock\.(ConcurrentRuns|SlowDisk|LockFileThatCannotBeOpenedForWriting)|^updater\.program\.PlainRun\.ClosedStandardStreams'
-subset='^updater\.program\.(CommandLine|SetOperation|PlainRun)\.|^expressions\.(ArgumentCountRules|Diagnostics|IntegerOperands)\.|^Endings/ExitStatus\.'
+subset='^updater\.program\.(CommandLine|SetOperation|PlainRun)[./]|^expressions\.(ArgumentCountRules|Diagnostics|IntegerOperands)\.|^Endings/ExitStatus\.'
 
 select=()
 if [ "${1:-}" = --subset ]; then

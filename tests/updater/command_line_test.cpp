@@ -2,17 +2,23 @@
 // The command line and --set, run as the real program in a sandboxed home.
 #include <gtest/gtest.h>
 
+#include "common/named_cases.h"
 #include "concurrent_runs.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "run_cases.h"
 #include "sandbox_home.h"
 
 namespace {
 
+using testing_support::case_name;
 using testing_support::read_file;
 using testing_support::run_request;
+using updater_testing::check_run_case;
 using updater_testing::list_of_text;
 using updater_testing::run_bounded;
+using updater_testing::run_case;
+using updater_testing::RunCases;
 using updater_testing::sandbox_home;
 
 const std::string usage =
@@ -22,76 +28,248 @@ const std::string version = "xdg-homeplaces-update (brindle) " PROJECT_VERSION
                             "\nCopyright (C) 2026 the brindle developers\n"
                             "License: MIT <https://opensource.org/licenses/MIT>\n";
 
-TEST(CommandLine, StoppingArgumentsAndTheirOutput) {
-    struct row {
-        std::vector<std::string> arguments;
-        int status;
-        std::string out;
-    } rows[] = {
-        {{"--help"}, 0, usage},
-        {{"--force", "--help", "--bogus"}, 0, usage},
-        {{"--bogus", "--help"}, 1, "Invalid argument --bogus\n"},
-        {{"--version"}, 0, version},
-        {{"--force", "--version", "--help"}, 0, version},
-        {{"--bogus", "--version"}, 1, "Invalid argument --bogus\n"},
-        {{"--set", "--version", "/x"},
-         1,
-         "directory name must be letters, digits and '_' only (was --version)\n"},
-        {{"-h"}, 1, "Invalid argument -h\n"},
-        {{"--force=yes"}, 1, "Invalid argument --force=yes\n"},
-        {{"--dummy-output"}, 1, "Invalid argument --dummy-output\n"},
-        {{"--set", "DESKTOP"}, 1, "Invalid argument --set\n"},
-        {{"--set", "DESKTOP", "Desktop"},
-         1,
-         "directory value must be absolute path (was Desktop)\n"},
-        {{"--set", "DESKTOP", "", "--help"}, 1, "directory value must be absolute path (was )\n"},
-        {{""}, 1, "Invalid argument \n"},
-        // A name outside letters, digits and '_' would be shell code in the sourced list.
-        {{"--set", "--force", "/x"},
-         1,
-         "directory name must be letters, digits and '_' only (was --force)\n"},
-        {{"--set", "X=$(touch owned)", "/x"},
-         1,
-         "directory name must be letters, digits and '_' only (was X=$(touch owned))\n"},
-        {{"--set", "", "/x"}, 1, "directory name must be letters, digits and '_' only (was )\n"},
-        {{"--set", "DESKTOP-2", "/x"},
-         1,
-         "directory name must be letters, digits and '_' only (was DESKTOP-2)\n"},
-    };
+void with_an_unusable_filename_encoding(sandbox_home& sandbox) {
+    testing_support::write_file(sandbox.config("homeplaces.conf"),
+                                "filename_encoding=no-such-thing\n");
+}
+
+void expect_only_the_setting(sandbox_home& sandbox) {
+    EXPECT_EQ(updater_testing::directory_entries(sandbox.config("")),
+              std::vector<std::string>{"homeplaces.conf"});
+    EXPECT_FALSE(testing_support::exists(sandbox.home + "/Desktop"));
+}
+
+const std::string not_a_name = "directory name must be letters, digits and '_' only (was ";
+
+// Arguments that end the run before anything is read or written.
+class StoppingArguments : public testing::TestWithParam<run_case> {};
+
+TEST_P(StoppingArguments, OutputAndNothingReadOrWritten) {
     sandbox_home sandbox;
-    for (const row& r : rows) {
-        auto result = sandbox.run(r.arguments);
-        EXPECT_EQ(result.exit_status, r.status) << r.arguments[0];
-        EXPECT_EQ(result.out, r.out) << r.arguments[0];
-        EXPECT_EQ(result.err, "") << r.arguments[0];
-    }
-    // None of them read or wrote anything.
+    check_run_case(sandbox, GetParam());
     EXPECT_TRUE(updater_testing::directory_entries(sandbox.home).empty());
 }
 
-TEST(SetOperation, StoresPathsBelowTheHomeRelativeToIt) {
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, StoppingArguments,
+    testing::Values(
+        run_case{.name = "help", .arguments = {"--help"}, .out = usage},
+        run_case{.name = "help_after_force_before_a_bogus_argument",
+                 .arguments = {"--force", "--help", "--bogus"},
+                 .out = usage},
+        run_case{.name = "bogus_argument_before_help",
+                 .arguments = {"--bogus", "--help"},
+                 .status = 1,
+                 .out = "Invalid argument --bogus\n"},
+        run_case{.name = "version", .arguments = {"--version"}, .out = version},
+        run_case{.name = "version_before_help",
+                 .arguments = {"--force", "--version", "--help"},
+                 .out = version},
+        run_case{.name = "bogus_argument_before_version",
+                 .arguments = {"--bogus", "--version"},
+                 .status = 1,
+                 .out = "Invalid argument --bogus\n"},
+        run_case{.name = "set_of_a_name_like_version",
+                 .arguments = {"--set", "--version", "/x"},
+                 .status = 1,
+                 .out = not_a_name + "--version)\n"},
+        run_case{
+            .name = "short_help", .arguments = {"-h"}, .status = 1, .out = "Invalid argument -h\n"},
+        run_case{.name = "force_with_a_value",
+                 .arguments = {"--force=yes"},
+                 .status = 1,
+                 .out = "Invalid argument --force=yes\n"},
+        run_case{.name = "dummy_output_without_a_path",
+                 .arguments = {"--dummy-output"},
+                 .status = 1,
+                 .out = "Invalid argument --dummy-output\n"},
+        run_case{.name = "set_without_a_path",
+                 .arguments = {"--set", "DESKTOP"},
+                 .status = 1,
+                 .out = "Invalid argument --set\n"},
+        run_case{.name = "set_of_a_relative_path",
+                 .arguments = {"--set", "DESKTOP", "Desktop"},
+                 .status = 1,
+                 .out = "directory value must be absolute path (was Desktop)\n"},
+        run_case{.name = "set_of_an_empty_path_before_help",
+                 .arguments = {"--set", "DESKTOP", "", "--help"},
+                 .status = 1,
+                 .out = "directory value must be absolute path (was )\n"},
+        run_case{
+            .name = "empty_argument", .arguments = {""}, .status = 1, .out = "Invalid argument \n"},
+        // A name outside letters, digits and '_' would be shell code in the sourced list.
+        run_case{.name = "set_of_a_name_like_force",
+                 .arguments = {"--set", "--force", "/x"},
+                 .status = 1,
+                 .out = not_a_name + "--force)\n"},
+        run_case{.name = "set_of_a_name_of_shell_code",
+                 .arguments = {"--set", "X=$(touch owned)", "/x"},
+                 .status = 1,
+                 .out = not_a_name + "X=$(touch owned))\n"},
+        run_case{.name = "set_of_an_empty_name",
+                 .arguments = {"--set", "", "/x"},
+                 .status = 1,
+                 .out = not_a_name + ")\n"},
+        run_case{.name = "set_of_a_name_with_a_dash",
+                 .arguments = {"--set", "DESKTOP-2", "/x"},
+                 .status = 1,
+                 .out = not_a_name + "DESKTOP-2)\n"}),
+    case_name{});
+
+INSTANTIATE_TEST_SUITE_P(
+    SetOperation, RunCases,
+    testing::Values(
+        run_case{.name = "dummy_output_reads_the_usual_list_and_writes_elsewhere",
+                 .list = "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
+                 .arguments = {"--dummy-output", "{dir}/out/dirs", "--set", "DESKTOP", "/d"},
+                 .list_after = "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
+                 .then =
+                     [](sandbox_home& sandbox) {
+                         EXPECT_EQ(read_file(sandbox.dir / "out/dirs"),
+                                   *read_file(sandbox.list_path()) + "XDG_DESKTOP_DIR=\"/d\"\n");
+                         EXPECT_EQ(testing_support::file_mode(sandbox.dir / "out"), 0700);
+                     }},
+        // Every kind of run: nothing is read past the setting, nothing written.
+        run_case{.name = "unusable_filename_encoding_stops_a_set",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare = with_an_unusable_filename_encoding,
+                 .arguments = {"--set", "DESKTOP", "/d"},
+                 .status = 1,
+                 .err = "Can't convert from UTF-8 to NO-SUCH-THING\n",
+                 .then = expect_only_the_setting},
+        run_case{.name = "unusable_filename_encoding_stops_a_login",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare = with_an_unusable_filename_encoding,
+                 .status = 1,
+                 .err = "Can't convert from UTF-8 to NO-SUCH-THING\n",
+                 .then = expect_only_the_setting}),
+    case_name{});
+
+// A --set of one path into an empty list: what it says, and the line the list ends with. The
+// path and the line may name the home as {home}.
+struct set_case {
+    const char* name = "";
+    const char* directory = "";
+    std::string path = {};
+    std::vector<std::string> notices = {};  // each said of the path, in this order
+    std::string line = {};
+};
+
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
+
+class SetCases : public testing::TestWithParam<set_case> {};
+
+TEST_P(SetCases, PathIsStoredAndWhatSomeReadersMakeOfItIsSaid) {
+    const set_case& c = GetParam();
     sandbox_home sandbox;
-    const std::string& h = sandbox.home;
-    struct row {
-        std::string path;
-        std::string line;
-    } rows[] = {
-        {h + "/Work/Desk", "XDG_DESKTOP_DIR=\"$HOME/Work/Desk\"\n"},
-        {h, "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
-        {h + "/", "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
-        {h + "a/x", "XDG_DESKTOP_DIR=\"" + h + "a/x\"\n"},
-        {"/srv/desk", "XDG_DESKTOP_DIR=\"/srv/desk\"\n"},
-    };
-    for (const row& r : rows) {
-        auto result = sandbox.run({"--set", "DESKTOP", r.path});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(result.out + result.err, "");
-        auto list = testing_support::read_file(sandbox.list_path());
-        ASSERT_TRUE(list);
-        EXPECT_TRUE(list->ends_with("# \n" + r.line)) << *list;
-    }
+    const std::string path = updater_testing::in_sandbox(sandbox, c.path);
+    auto result = sandbox.run({"--set", c.directory, path});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    std::string notices;
+    for (const std::string& notice : c.notices)
+        notices += path + notice;
+    EXPECT_EQ(result.err, notices) << path;
+    auto list = testing_support::read_file(sandbox.list_path());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->ends_with("# \n" + updater_testing::in_sandbox(sandbox, c.line))) << *list;
     // --set neither tests nor creates the directory.
-    EXPECT_FALSE(testing_support::exists(h + "/Work"));
+    EXPECT_FALSE(testing_support::exists(sandbox.home + "/Work"));
+}
+
+// Shells unescape the list and programs that take the quoted text as it stands do not, and a
+// reader that takes the list a line at a time, or breaks lines at a carriage return too, reads
+// a path over several lines as another: a path that reads differently says so, once a kind.
+const std::string escaped =
+    " is written with a backslash before each \", \\, $ and `; a program that reads the "
+    "list without unescaping it shows those backslashes\n";
+const std::string broken =
+    " holds a newline or a carriage return; a program that reads the list a line at a "
+    "time, or takes a carriage return for a line's end, reads another path\n";
+
+// Paths below the home are stored relative to it.
+INSTANTIATE_TEST_SUITE_P(
+    SetOperation, SetCases,
+    testing::Values(set_case{.name = "below_the_home",
+                             .directory = "DESKTOP",
+                             .path = "{home}/Work/Desk",
+                             .line = "XDG_DESKTOP_DIR=\"$HOME/Work/Desk\"\n"},
+                    set_case{.name = "the_home",
+                             .directory = "DESKTOP",
+                             .path = "{home}",
+                             .line = "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
+                    set_case{.name = "the_home_with_a_slash",
+                             .directory = "DESKTOP",
+                             .path = "{home}/",
+                             .line = "XDG_DESKTOP_DIR=\"$HOME/\"\n"},
+                    set_case{.name = "beside_the_home_with_its_name_as_a_prefix",
+                             .directory = "DESKTOP",
+                             .path = "{home}a/x",
+                             .line = "XDG_DESKTOP_DIR=\"{home}a/x\"\n"},
+                    set_case{.name = "outside_the_home",
+                             .directory = "DESKTOP",
+                             .path = "/srv/desk",
+                             .line = "XDG_DESKTOP_DIR=\"/srv/desk\"\n"},
+                    // What some readers read differently.
+                    set_case{.name = "double_quotes",
+                             .directory = "MUSIC",
+                             .path = "/srv/My \"Best\" Songs",
+                             .notices = {escaped},
+                             .line = "XDG_MUSIC_DIR=\"/srv/My \\\"Best\\\" Songs\"\n"},
+                    set_case{.name = "backslash",
+                             .directory = "MUSIC",
+                             .path = "/srv/a\\b",
+                             .notices = {escaped},
+                             .line = "XDG_MUSIC_DIR=\"/srv/a\\\\b\"\n"},
+                    set_case{.name = "dollar",
+                             .directory = "MUSIC",
+                             .path = "/srv/$USER",
+                             .notices = {escaped},
+                             .line = "XDG_MUSIC_DIR=\"/srv/\\$USER\"\n"},
+                    set_case{.name = "backquotes_below_the_home",
+                             .directory = "MUSIC",
+                             .path = "{home}/`x`",
+                             .notices = {escaped},
+                             .line = "XDG_MUSIC_DIR=\"$HOME/\\`x\\`\"\n"},
+                    set_case{.name = "single_quote_and_percent",
+                             .directory = "MUSIC",
+                             .path = "/srv/it's 100% plain",
+                             .line = "XDG_MUSIC_DIR=\"/srv/it's 100% plain\"\n"},
+                    set_case{.name = "newline",
+                             .directory = "MUSIC",
+                             .path = "/srv/a\nb",
+                             .notices = {broken},
+                             .line = "XDG_MUSIC_DIR=\"/srv/a\nb\"\n"},
+                    set_case{.name = "carriage_return",
+                             .directory = "MUSIC",
+                             .path = "/srv/a\rb",
+                             .notices = {broken},
+                             .line = "XDG_MUSIC_DIR=\"/srv/a\rb\"\n"},
+                    set_case{.name = "carriage_return_and_newline_at_the_end",
+                             .directory = "MUSIC",
+                             .path = "{home}/a\r\n",
+                             .notices = {broken},
+                             .line = "XDG_MUSIC_DIR=\"$HOME/a\r\n\"\n"},
+                    set_case{.name = "dollar_and_newline",
+                             .directory = "MUSIC",
+                             .path = "/srv/$a\nb",
+                             .notices = {escaped, broken},
+                             .line = "XDG_MUSIC_DIR=\"/srv/\\$a\nb\"\n"},
+                    set_case{.name = "tab",
+                             .directory = "MUSIC",
+                             .path = "/srv/a\tb",
+                             .line = "XDG_MUSIC_DIR=\"/srv/a\tb\"\n"}),
+    case_name{});
+
+// Nothing stored, nothing said: the list cannot be written through a file.
+TEST(SetOperation, PathThatCannotBeStoredSaysNothingOfHowItReads) {
+    sandbox_home sandbox;
+    testing_support::write_file(sandbox.dir / "file", "");
+    sandbox.extra_environment = {"XDG_CONFIG_HOME=" + sandbox.dir / "file/config"};
+    auto result = sandbox.run({"--set", "MUSIC", "/srv/$USER\nx"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err.find("backslash"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("carriage"), std::string::npos) << result.err;
 }
 
 TEST(SetOperation, ReplacesInPlaceOrAppendsAndKeepsEverythingElse) {
@@ -119,83 +297,6 @@ TEST(SetOperation, ReplacesInPlaceOrAppendsAndKeepsEverythingElse) {
     EXPECT_EQ(list->find("XDG_A_DIR"), std::string::npos);
     // The defaults file is not needed and no locale file is written.
     EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
-}
-
-// Shells unescape the list and programs that take the quoted text as it stands do not, and a
-// reader that takes the list a line at a time, or breaks lines at a carriage return too, reads
-// a path over several lines as another: a path that reads differently says so, once a kind.
-TEST(SetOperation, PathThatSomeReadersReadDifferentlyIsStoredAndSaysSo) {
-    sandbox_home sandbox;
-    const std::string escaped =
-        " is written with a backslash before each \", \\, $ and `; a program that reads the "
-        "list without unescaping it shows those backslashes\n";
-    const std::string broken =
-        " holds a newline or a carriage return; a program that reads the list a line at a "
-        "time, or takes a carriage return for a line's end, reads another path\n";
-    struct row {
-        std::string path;
-        std::string line;
-        std::vector<std::string> notices;
-    } rows[] = {
-        {"/srv/My \"Best\" Songs", "XDG_MUSIC_DIR=\"/srv/My \\\"Best\\\" Songs\"\n", {escaped}},
-        {"/srv/a\\b", "XDG_MUSIC_DIR=\"/srv/a\\\\b\"\n", {escaped}},
-        {"/srv/$USER", "XDG_MUSIC_DIR=\"/srv/\\$USER\"\n", {escaped}},
-        {sandbox.home + "/`x`", "XDG_MUSIC_DIR=\"$HOME/\\`x\\`\"\n", {escaped}},
-        {"/srv/it's 100% plain", "XDG_MUSIC_DIR=\"/srv/it's 100% plain\"\n", {}},
-        {"/srv/a\nb", "XDG_MUSIC_DIR=\"/srv/a\nb\"\n", {broken}},
-        {"/srv/a\rb", "XDG_MUSIC_DIR=\"/srv/a\rb\"\n", {broken}},
-        {sandbox.home + "/a\r\n", "XDG_MUSIC_DIR=\"$HOME/a\r\n\"\n", {broken}},
-        {"/srv/$a\nb", "XDG_MUSIC_DIR=\"/srv/\\$a\nb\"\n", {escaped, broken}},
-        {"/srv/a\tb", "XDG_MUSIC_DIR=\"/srv/a\tb\"\n", {}},
-    };
-    for (const row& r : rows) {
-        auto result = sandbox.run({"--set", "MUSIC", r.path});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(result.out, "");
-        std::string notices;
-        for (const std::string& notice : r.notices)
-            notices += r.path + notice;
-        EXPECT_EQ(result.err, notices) << r.path;
-        auto list = testing_support::read_file(sandbox.list_path());
-        ASSERT_TRUE(list);
-        EXPECT_TRUE(list->ends_with("# \n" + r.line)) << *list;
-    }
-    // Nothing stored, nothing said: the list cannot be written through a file.
-    testing_support::write_file(sandbox.dir / "file", "");
-    sandbox.extra_environment = {"XDG_CONFIG_HOME=" + sandbox.dir / "file/config"};
-    auto result = sandbox.run({"--set", "MUSIC", "/srv/$USER\nx"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err.find("backslash"), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("carriage"), std::string::npos) << result.err;
-}
-
-TEST(SetOperation, DummyOutputReadsTheUsualListAndWritesElsewhere) {
-    sandbox_home sandbox;
-    sandbox.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
-    auto before = testing_support::read_file(sandbox.list_path());
-    std::string dummy = sandbox.dir / "out/dirs";
-    auto result = sandbox.run({"--dummy-output", dummy, "--set", "DESKTOP", "/d"});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()), before);
-    EXPECT_EQ(testing_support::read_file(dummy), *before + "XDG_DESKTOP_DIR=\"/d\"\n");
-    EXPECT_EQ(testing_support::file_mode(sandbox.dir / "out"), 0700);
-}
-
-TEST(SetOperation, UnusableFilenameEncodingStopsEveryKindOfRun) {
-    sandbox_home sandbox;
-    sandbox.write_defaults("DESKTOP=Desktop\n");
-    testing_support::write_file(sandbox.config("homeplaces.conf"),
-                                "filename_encoding=no-such-thing\n");
-    for (const auto& arguments :
-         {std::vector<std::string>{"--set", "DESKTOP", "/d"}, std::vector<std::string>{}}) {
-        auto result = sandbox.run(arguments);
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.err, "Can't convert from UTF-8 to NO-SUCH-THING\n");
-        EXPECT_EQ(result.out, "");
-    }
-    EXPECT_EQ(updater_testing::directory_entries(sandbox.config("")),
-              std::vector<std::string>{"homeplaces.conf"});
-    EXPECT_FALSE(testing_support::exists(sandbox.home + "/Desktop"));
 }
 
 TEST(SetOperation, PathTheListCannotGiveBackIsRefused) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "run/run_end_message.h"
 #include "steps/defaults_file.h"
 #include "steps/run_state.h"
 #include "unit_fixture.h"
@@ -48,7 +49,7 @@ TEST_F(DefaultsFile, OnlyTheFirstCopyIsReadInFileOrder) {
         a + "/homeplaces.defaults",
         "# comment\nDOWNLOAD=Downloads\nDESKTOP=Desktop\nLONG=" + long_value + "\nDESKTOP=Again\n");
     testing_support::write_file(b + "/homeplaces.defaults", "MUSIC=Music\n");
-    updater::read_defaults_file(run);
+    EXPECT_FALSE(updater::read_defaults_file(run));
     const updater::assignment_list& d = run.default_assignments;
     ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(d[0].name, "DOWNLOAD");
@@ -62,7 +63,7 @@ TEST_F(DefaultsFile, NameUnfitForAShellIsSkippedWithAMessage) {
                                 "X$(touch${IFS}f)Y=Run\nDESKTOP=Desktop\nA-B=AB\nx_9=Nine\n"
                                 "`id`=Id\nMUSIC\"=Music\n");
     testing::internal::CaptureStderr();
-    updater::read_defaults_file(run);
+    EXPECT_FALSE(updater::read_defaults_file(run));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Invalid name in homeplaces.defaults: X$(touch${IFS}f)Y\n"
               "Invalid name in homeplaces.defaults: A-B\n"
@@ -75,13 +76,14 @@ TEST_F(DefaultsFile, NameUnfitForAShellIsSkippedWithAMessage) {
 TEST_F(DefaultsFile, PerUserCopyOfCommentsOnlyHidesTheSystemCopies) {
     testing_support::write_file(config_home + "/homeplaces.defaults", "# nothing here\n");
     testing_support::write_file(system_config + "/homeplaces.defaults", "MUSIC=Music\n");
-    updater::read_defaults_file(run);
+    EXPECT_FALSE(updater::read_defaults_file(run));
     EXPECT_TRUE(run.default_assignments.empty());
 }
 
 TEST_F(DefaultsFile, NoDefaultsFileEndsTheRun) {
-    EXPECT_EXIT(updater::read_defaults_file(run), testing::ExitedWithCode(1),
-                "^No default user directories\n$");
+    const updater::step_result end = updater::read_defaults_file(run);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(updater::run_end_message(*end), "No default user directories\n");
 }
 
 }  // namespace

@@ -12,165 +12,207 @@
 #include <utility>
 
 #include "common/locales.h"
+#include "common/named_cases.h"
 #include "common/privileges.h"
 #include "concurrent_runs.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "run_cases.h"
 #include "sandbox_home.h"
 #include "support/text_utilities.h"
 
 namespace {
 
+using testing_support::case_name;
+using updater_testing::check_run_case;
 using updater_testing::directory_entries;
 using updater_testing::run_bounded;
+using updater_testing::run_case;
+using updater_testing::RunCases;
 using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
 
-TEST(ListWriting, FailedWriteKeepsTheOldFileByteForByte) {
-    // The file size limit makes the temporary file's writes fail for every user: once while
-    // lines are still being written, once only when the buffer is flushed at the end.
-    std::string many_lines;
+std::string many_lines() {
+    std::string lines;
     for (int i = 0; i < 2000; ++i)
-        many_lines += "XDG_N" + std::to_string(i) + "_DIR=\"/n\"\n";
-    for (const std::string& lines : {std::string("XDG_MUSIC_DIR=\"$HOME/Music\"\n"), many_lines}) {
-        sandbox_home sandbox;
-        sandbox.write_list(lines);
-        ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0644));
-        testing_support::run_request request;
-        request.arguments = {"--set", "DESKTOP", "/d"};
-        request.in_child = [] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{100, 100};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        };
-        auto result = sandbox.run_request(request);
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
-        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), header + lines);
-        EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0644);
-        EXPECT_EQ(directory_entries(sandbox.config("")),
-                  (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
-    }
+        lines += "XDG_N" + std::to_string(i) + "_DIR=\"/n\"\n";
+    return lines;
 }
 
-TEST(ListWriting, PlainRunThatCannotSaveFailsAndSkipsTheLocaleFile) {
-    sandbox_home sandbox;
-    sandbox.write_defaults("DESKTOP=Desktop\n");
+// The file size limit makes the temporary file's writes fail for every user.
+void with_a_file_size_limit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void open_to_others(sandbox_home& sandbox) {
+    ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0644));
+}
+
+void expect_the_old_list_as_it_was(sandbox_home& sandbox) {
+    EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0644);
+    EXPECT_EQ(directory_entries(sandbox.config("")),
+              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs"}));
+}
+
+void with_a_file_for_the_configuration_directory(sandbox_home& sandbox) {
     testing_support::write_file(sandbox.home + "/.config", "not a directory");
-    auto result = sandbox.run({});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
-    EXPECT_EQ(testing_support::read_file(sandbox.home + "/.config"), "not a directory");
-
-    std::string missing = sandbox.dir / "missing/parent/dirs";
-    result = sandbox.run({"--dummy-output", missing});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Can't save homeplaces.dirs, failed to create directory\n");
-    EXPECT_FALSE(testing_support::exists(sandbox.dir / "missing"));
 }
 
-TEST(ListWriting, ListThatCannotBeReadIsNeverReplaced) {
-    SKIP_UNLESS_ROOT("to give the home away to a user who cannot read its list");
-    // The user's own home and list, which only permission bits keep from being read.
-    // A login decides without the lock and makes no lock file; a --set takes the lock first.
-    struct row {
-        std::vector<std::string> arguments;
-        std::vector<std::string> config_entries;
-    };
-    for (const auto& [arguments, config_entries] :
-         {row{{}, {"homeplaces.dirs"}},
-          row{{"--set", "DESKTOP", "/d"}, {".homeplaces.dirs.lock", "homeplaces.dirs"}}}) {
-        sandbox_home sandbox;
-        sandbox.write_defaults("DESKTOP=Desktop\n");
-        sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
-        ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0000));
-        for (const std::string& directory : {sandbox.home, sandbox.config("")})
-            ASSERT_EQ(0, chown(directory.c_str(), testing_support::unprivileged_id,
-                               testing_support::unprivileged_id));
-        auto result = sandbox.run_unprivileged(arguments);
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.err, "Can't read homeplaces.dirs: Permission denied\n");
-        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-                  header + "XDG_MUSIC_DIR=\"/srv/music\"\n");
-        EXPECT_EQ(directory_entries(sandbox.config("")), config_entries);
-    }
+// The user's own home and list, which only permission bits keep from being read.
+void with_a_list_its_owner_may_not_read(sandbox_home& sandbox) {
+    sandbox.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
+    ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0000));
+    for (const std::string& directory : {sandbox.home, sandbox.config("")})
+        ASSERT_EQ(0, chown(directory.c_str(), testing_support::unprivileged_id,
+                           testing_support::unprivileged_id));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ListWriting, RunCases,
+    testing::Values(
+        // Failed once only when the buffer is flushed at the end, and once while lines are
+        // still being written: the old file is kept byte for byte.
+        run_case{.name = "write_failed_at_the_end_keeps_the_old_file",
+                 .list = "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
+                 .prepare = open_to_others,
+                 .arguments = {"--set", "DESKTOP", "/d"},
+                 .in_child = with_a_file_size_limit,
+                 .status = 1,
+                 .err = "Can't save homeplaces.dirs\n",
+                 .list_after = "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
+                 .then = expect_the_old_list_as_it_was},
+        run_case{.name = "write_failed_on_the_way_keeps_the_old_file",
+                 .list = many_lines(),
+                 .prepare = open_to_others,
+                 .arguments = {"--set", "DESKTOP", "/d"},
+                 .in_child = with_a_file_size_limit,
+                 .status = 1,
+                 .err = "Can't save homeplaces.dirs\n",
+                 .list_after = many_lines(),
+                 .then = expect_the_old_list_as_it_was},
+        run_case{.name = "login_that_cannot_save_fails_and_skips_the_locale_file",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare = with_a_file_for_the_configuration_directory,
+                 .status = 1,
+                 .err = "Can't save homeplaces.dirs\n",
+                 .then =
+                     [](sandbox_home& sandbox) {
+                         EXPECT_EQ(testing_support::read_file(sandbox.home + "/.config"),
+                                   "not a directory");
+                     }},
+        run_case{.name = "preview_into_a_missing_directory_is_not_saved",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare = with_a_file_for_the_configuration_directory,
+                 .arguments = {"--dummy-output", "{dir}/missing/parent/dirs"},
+                 .status = 1,
+                 .err = "Can't save homeplaces.dirs, failed to create directory\n",
+                 .then =
+                     [](sandbox_home& sandbox) {
+                         EXPECT_FALSE(testing_support::exists(sandbox.dir / "missing"));
+                     }},
+        // A login decides without the lock and makes no lock file; a --set takes the lock
+        // first.
+        run_case{.name = "list_that_cannot_be_read_is_never_replaced_by_a_login",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare = with_a_list_its_owner_may_not_read,
+                 .unprivileged = true,
+                 .status = 1,
+                 .err = "Can't read homeplaces.dirs: Permission denied\n",
+                 .list_after = "XDG_MUSIC_DIR=\"/srv/music\"\n",
+                 .then =
+                     [](sandbox_home& sandbox) {
+                         EXPECT_EQ(directory_entries(sandbox.config("")),
+                                   std::vector<std::string>{"homeplaces.dirs"});
+                     }},
+        run_case{.name = "list_that_cannot_be_read_is_never_replaced_by_a_set",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare = with_a_list_its_owner_may_not_read,
+                 .arguments = {"--set", "DESKTOP", "/d"},
+                 .unprivileged = true,
+                 .status = 1,
+                 .err = "Can't read homeplaces.dirs: Permission denied\n",
+                 .list_after = "XDG_MUSIC_DIR=\"/srv/music\"\n",
+                 .then =
+                     [](sandbox_home& sandbox) {
+                         EXPECT_EQ(directory_entries(sandbox.config("")),
+                                   (std::vector<std::string>{".homeplaces.dirs.lock",
+                                                             "homeplaces.dirs"}));
+                     }},
+        run_case{.name = "list_that_cannot_be_read_creates_nothing_in_the_home",
+                 .defaults = "DESKTOP=Desktop\nMUSIC=Music\n",
+                 // It exists, but cannot be read.
+                 .prepare =
+                     [](sandbox_home& sandbox) {
+                         testing_support::make_directories(sandbox.list_path());
+                     },
+                 .bounded = true,
+                 .status = 1,
+                 .err = "Can't save homeplaces.dirs: {config}homeplaces.dirs is not a regular "
+                        "file\n",
+                 .then =
+                     [](sandbox_home& sandbox) {
+                         EXPECT_EQ(directory_entries(sandbox.home),
+                                   std::vector<std::string>{".config"});
+                     }},
+        // The root exists; as an unprivileged user the write itself is refused, and nothing in
+        // the root is touched.
+        run_case{.name = "target_in_the_root_directory_needs_no_directory_made",
+                 .arguments = {"--dummy-output", "/brindle-never-written.dirs", "--set", "DESKTOP",
+                               "/d"},
+                 .unprivileged = true,
+                 .status = 1,
+                 .err = "Can't save homeplaces.dirs\n",
+                 .then =
+                     [](sandbox_home&) {
+                         EXPECT_FALSE(testing_support::exists("/brindle-never-written.dirs"));
+                     }}),
+    case_name{});
 
 // The messages are English, the system's error texts in them too, whatever the session's
 // language: both programs say the same of the same file.
-TEST(ListWriting, SystemErrorTextsStayEnglishInAGermanSession) {
+class GermanSessionCases : public testing::TestWithParam<run_case> {};
+
+TEST_P(GermanSessionCases, SystemErrorTextsStayEnglish) {
     testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
-    struct error_case {
-        const char* what;
-        bool needs_root;
-        std::function<void(const sandbox_home&)> make;
-        std::vector<std::string> arguments;
-        std::function<std::string(const sandbox_home&)> message;
-        bool query = false;
-    };
-    auto unreadable_list = [](const sandbox_home& s) {
-        s.write_list("XDG_MUSIC_DIR=\"/srv/music\"\n");
-        ASSERT_EQ(0, chmod(s.list_path().c_str(), 0000));
-        for (const std::string& directory : {s.home, s.config("")})
-            ASSERT_EQ(0, chown(directory.c_str(), testing_support::unprivileged_id,
-                               testing_support::unprivileged_id));
-    };
-    const error_case cases[] = {
-        {"a lock file that is a directory",
-         false,
-         [](const sandbox_home& s) {
-             testing_support::make_directories(s.config(".homeplaces.dirs.lock"));
-         },
-         {"--set", "DESKTOP", "/d"},
-         [](const sandbox_home& s) {
-             return "Can't open the lock file " + s.config(".homeplaces.dirs.lock") +
-                    ": Is a directory\n";
-         }},
-        {"a list its owner may not read",
-         true,
-         unreadable_list,
-         {},
-         [](const sandbox_home&) {
-             return std::string("Can't read homeplaces.dirs: Permission denied\n");
-         }},
-        {"a list its owner may not read, asked for",
-         true,
-         unreadable_list,
-         {"MUSIC"},
-         [](const sandbox_home& s) {
-             return "xdg-homeplaces-dir: Can't read " + s.list_path() + ": Permission denied\n";
-         },
-         true},
-    };
-    for (const error_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.needs_root && !testing_support::running_as_root())
-            continue;
-        sandbox_home sandbox;
-        sandbox.locale = "de_DE.UTF-8";
-        sandbox.write_defaults("DESKTOP=Desktop\n");
-        if (c.query)
-            sandbox.program = updater_testing::dir_query_program;
-        c.make(sandbox);
-        auto result =
-            c.needs_root ? sandbox.run_unprivileged(c.arguments) : sandbox.run(c.arguments);
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.err, c.message(sandbox));
-    }
+    sandbox_home sandbox;
+    sandbox.locale = "de_DE.UTF-8";
+    check_run_case(sandbox, GetParam());
 }
 
-TEST(ListWriting, TargetInTheRootDirectoryNeedsNoDirectoryMade) {
-    // The root exists; as an unprivileged user the write itself is refused, and nothing in
-    // the root is touched.
-    SKIP_UNLESS_ROOT("to run the program as a user who cannot write to the root");
-    sandbox_home sandbox;
-    auto result = sandbox.run_unprivileged(
-        {"--dummy-output", "/brindle-never-written.dirs", "--set", "DESKTOP", "/d"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
-    EXPECT_FALSE(testing_support::exists("/brindle-never-written.dirs"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    ListWriting, GermanSessionCases,
+    testing::Values(
+        run_case{.name = "lock_file_that_is_a_directory",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare =
+                     [](sandbox_home& sandbox) {
+                         testing_support::make_directories(sandbox.config(".homeplaces.dirs.lock"));
+                     },
+                 .arguments = {"--set", "DESKTOP", "/d"},
+                 .status = 1,
+                 .err = "Can't open the lock file {config}.homeplaces.dirs.lock: Is a directory\n"},
+        run_case{.name = "list_its_owner_may_not_read",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare = with_a_list_its_owner_may_not_read,
+                 .unprivileged = true,
+                 .status = 1,
+                 .err = "Can't read homeplaces.dirs: Permission denied\n"},
+        run_case{.name = "list_its_owner_may_not_read_asked_for",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare =
+                     [](sandbox_home& sandbox) {
+                         sandbox.program = updater_testing::dir_query_program;
+                         with_a_list_its_owner_may_not_read(sandbox);
+                     },
+                 .arguments = {"MUSIC"},
+                 .unprivileged = true,
+                 .status = 1,
+                 .err = "xdg-homeplaces-dir: Can't read {config}homeplaces.dirs: Permission "
+                        "denied\n"}),
+    case_name{});
 
 // Each --set reads the list back before it writes it, so the earlier paths also went
 // through the reader.
@@ -293,48 +335,62 @@ ino_t list_inode(const sandbox_home& sandbox) {
 // Until the first run after it comes, a line the shells read and the list's readers do not
 // makes them find other directories; that run rewrites the list, and the next one writes
 // nothing, as the list as written is its own rewrite.
-TEST(ListWriting, FirstRunAfterALineTheShellsReadDifferentlyRewritesTheListOnce) {
-    struct row {
-        const char* what;
-        std::string line;
-        std::vector<std::string> names;
-    } rows[] = {
-        {"a later line of a name", "XDG_DESKTOP_DIR=\"$HOME/Other\"\n", {"DESKTOP"}},
-        {"a line that looks like an entry", "XDG_PICTURES_DIR=$HOME/Other\n", {"PICTURES"}},
-        {"two assignments on a line",
-         "XDG_ONE_DIR=\"$HOME/Other\" XDG_TWO_DIR=\"$HOME/Other\"\n",
-         {"ONE", "TWO"}},
-        {"a path that goes on after its quote", "XDG_MUSIC_DIR=\"$HOME\"/Other\n", {"MUSIC"}},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        sandbox_home sandbox;
-        for (const char* directory : {"Desktop", "Other"})
-            testing_support::make_directories(sandbox.home + "/" + directory);
-        sandbox.write_defaults("DESKTOP=Desktop\n");
-        sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + r.line);
-        std::vector<std::string> names = r.names;
-        names.emplace_back("DESKTOP");
-        two_readings before = read_by_shell_and_query(sandbox, names);
-        ASSERT_NE(before.shell, before.query);
-        const ino_t original = list_inode(sandbox);
+struct differently_read_case {
+    const char* name = "";
+    std::string line = {};
+    std::vector<std::string> names = {};
+};
 
-        auto result = sandbox.run({});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(result.out + result.err, "");
-        EXPECT_NE(list_inode(sandbox), original);
-        two_readings after = read_by_shell_and_query(sandbox, names);
-        EXPECT_EQ(after.shell, after.query);
-        EXPECT_EQ(after.query, before.query);
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 
-        const std::string rewritten = *testing_support::read_file(sandbox.list_path());
-        const ino_t written = list_inode(sandbox);
-        result = sandbox.run({});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(list_inode(sandbox), written);
-        EXPECT_EQ(testing_support::read_file(sandbox.list_path()), rewritten);
-    }
+class DifferentlyReadLines : public testing::TestWithParam<differently_read_case> {};
+
+TEST_P(DifferentlyReadLines, FirstRunAfterALineTheShellsReadDifferentlyRewritesTheListOnce) {
+    const differently_read_case& c = GetParam();
+    sandbox_home sandbox;
+    for (const char* directory : {"Desktop", "Other"})
+        testing_support::make_directories(sandbox.home + "/" + directory);
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + c.line);
+    std::vector<std::string> names = c.names;
+    names.emplace_back("DESKTOP");
+    two_readings before = read_by_shell_and_query(sandbox, names);
+    ASSERT_NE(before.shell, before.query);
+    const ino_t original = list_inode(sandbox);
+
+    auto result = sandbox.run({});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(list_inode(sandbox), original);
+    two_readings after = read_by_shell_and_query(sandbox, names);
+    EXPECT_EQ(after.shell, after.query);
+    EXPECT_EQ(after.query, before.query);
+
+    const std::string rewritten = *testing_support::read_file(sandbox.list_path());
+    const ino_t written = list_inode(sandbox);
+    result = sandbox.run({});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(list_inode(sandbox), written);
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()), rewritten);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ListWriting, DifferentlyReadLines,
+    testing::Values(differently_read_case{.name = "later_line_of_a_name",
+                                          .line = "XDG_DESKTOP_DIR=\"$HOME/Other\"\n",
+                                          .names = {"DESKTOP"}},
+                    differently_read_case{.name = "line_that_looks_like_an_entry",
+                                          .line = "XDG_PICTURES_DIR=$HOME/Other\n",
+                                          .names = {"PICTURES"}},
+                    differently_read_case{
+                        .name = "two_assignments_on_a_line",
+                        .line = "XDG_ONE_DIR=\"$HOME/Other\" XDG_TWO_DIR=\"$HOME/Other\"\n",
+                        .names = {"ONE", "TWO"}},
+                    differently_read_case{.name = "path_that_goes_on_after_its_quote",
+                                          .line = "XDG_MUSIC_DIR=\"$HOME\"/Other\n",
+                                          .names = {"MUSIC"}}),
+    case_name{});
 
 // What dash or bash says when it sources the list and prints the desktop's directory.
 testing_support::run_result source_in(const std::string& shell, const sandbox_home& sandbox) {
@@ -348,68 +404,103 @@ testing_support::run_result source_in(const std::string& shell, const sandbox_ho
 
 // A line is made a comment only where that leaves the construct around it whole: a list that
 // dash and bash source without a word is one they still source so once rewritten.
-TEST(ListWriting, RewriteLeavesEveryConstructTheShellsSourceWhole) {
+struct rewrite_case {
+    const char* name = "";
+    std::string lines = {};
+    bool commented = false;  // the entry-like line becomes a comment
+};
+
+class RewrittenConstructs : public testing::TestWithParam<rewrite_case> {};
+
+TEST_P(RewrittenConstructs, RewriteLeavesEveryConstructTheShellsSourceWhole) {
     const std::string not_in_form = "# not read, write XDG_NAME_DIR=\"PATH\": ";
-    struct row {
-        const char* what;
-        std::string lines;
-        bool commented;  // the entry-like line becomes a comment
-    } rows[] = {
-        {"a line on its own", "XDG_DOWNLOAD_DIR=/data/downloads\n", true},
-        {"two assignments on a line", "XDG_ONE_DIR=\"/srv/one\" XDG_TWO_DIR=\"/srv/two\"\n", true},
-        {"a single-quoted value over two lines", "XDG_DOCUMENTS_DIR='/data/docs\nmore'\n", false},
-        {"a double-quoted text over three lines", "NOTE=\"first\nXDG_A_DIR=/x\n\"\n", false},
-        {"an entry in if ... fi", "if [ -d / ]; then\n  XDG_MUSIC_DIR=/srv/music\nfi\n", false},
-        {"a later line of a name in if ... fi",
-         "XDG_MUSIC_DIR=\"$HOME/Music\"\nif true; then\n  XDG_MUSIC_DIR=\"$HOME/Other\"\nfi\n"
-         "XDG_PICTURES_DIR=/srv/pictures\n",
-         true},
-        {"an entry in a loop", "while false; do\n  XDG_A_DIR=/x\ndone\n", false},
-        {"an entry in a case", "case x in\nx)\n  XDG_A_DIR=/x\n  ;;\nesac\n", false},
-        {"an entry in braces", "{\n  XDG_A_DIR=/x\n}\n", false},
-        {"an entry in a function", "f() {\n  XDG_A_DIR=/x\n}\n", false},
-        {"an entry in a subshell", "(\n  XDG_A_DIR=/x\n)\n", false},
-        {"an entry in a command substitution", "X=$(\n  XDG_A_DIR=/x\n  echo x)\n", false},
-        {"an entry in a here-document", "cat >/dev/null <<EOF\nXDG_A_DIR=/x\nEOF\n", false},
-        {"an entry after a backslash", "true \\\nXDG_A_DIR=/x\n", false},
-        {"an entry after &&", "true &&\nXDG_A_DIR=/x\n", false},
-        {"an entry followed by ||", "XDG_A_DIR=\"/x\" ||\ntrue\n", false},
-        {"an entry after a pipe", "true |\nXDG_A_DIR=/x\n", false},
-        {"an entry whose quote closes lines below", "XDG_A_DIR=\"/a\n$HOME\"\nXDG_B_DIR=/b\n",
-         true},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        sandbox_home sandbox;
-        sandbox.write_defaults("DESKTOP=Desktop\n");
-        sandbox.write_list(r.lines);
-        for (const char* shell : {"/bin/dash", "/bin/bash"}) {
-            auto sourced = source_in(shell, sandbox);
-            ASSERT_EQ(sourced.exit_status, 0) << shell << ": " << sourced.err;
-            ASSERT_EQ(sourced.err, "") << shell;
-        }
-        auto result = sandbox.run({});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        const std::string rewritten = *testing_support::read_file(sandbox.list_path());
-        EXPECT_EQ(rewritten.find(not_in_form) != std::string::npos ||
-                      rewritten.find("is given above") != std::string::npos,
-                  r.commented)
-            << rewritten;
-        EXPECT_TRUE(rewritten.ends_with("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n")) << rewritten;
-        for (const char* shell : {"/bin/dash", "/bin/bash"}) {
-            auto sourced = source_in(shell, sandbox);
-            EXPECT_EQ(sourced.exit_status, 0) << shell << ": " << rewritten;
-            EXPECT_EQ(sourced.err, "") << shell << ": " << rewritten;
-            EXPECT_EQ(sourced.out, sandbox.home + "/Desktop\n") << shell << ": " << rewritten;
-        }
-        // Read and rewritten again, the list comes back byte for byte.
-        sandbox.write_defaults("DESKTOP=Desktop\nTEMPLATES=Templates\n");
-        result = sandbox.run({});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-                  rewritten + "XDG_TEMPLATES_DIR=\"$HOME/Templates\"\n");
+    const rewrite_case& c = GetParam();
+    sandbox_home sandbox;
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    sandbox.write_list(c.lines);
+    for (const char* shell : {"/bin/dash", "/bin/bash"}) {
+        auto sourced = source_in(shell, sandbox);
+        ASSERT_EQ(sourced.exit_status, 0) << shell << ": " << sourced.err;
+        ASSERT_EQ(sourced.err, "") << shell;
     }
+    auto result = sandbox.run({});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string rewritten = *testing_support::read_file(sandbox.list_path());
+    EXPECT_EQ(rewritten.find(not_in_form) != std::string::npos ||
+                  rewritten.find("is given above") != std::string::npos,
+              c.commented)
+        << rewritten;
+    EXPECT_TRUE(rewritten.ends_with("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n")) << rewritten;
+    for (const char* shell : {"/bin/dash", "/bin/bash"}) {
+        auto sourced = source_in(shell, sandbox);
+        EXPECT_EQ(sourced.exit_status, 0) << shell << ": " << rewritten;
+        EXPECT_EQ(sourced.err, "") << shell << ": " << rewritten;
+        EXPECT_EQ(sourced.out, sandbox.home + "/Desktop\n") << shell << ": " << rewritten;
+    }
+    // Read and rewritten again, the list comes back byte for byte.
+    sandbox.write_defaults("DESKTOP=Desktop\nTEMPLATES=Templates\n");
+    result = sandbox.run({});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              rewritten + "XDG_TEMPLATES_DIR=\"$HOME/Templates\"\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ListWriting, RewrittenConstructs,
+    testing::Values(
+        rewrite_case{.name = "line_on_its_own",
+                     .lines = "XDG_DOWNLOAD_DIR=/data/downloads\n",
+                     .commented = true},
+        rewrite_case{.name = "two_assignments_on_a_line",
+                     .lines = "XDG_ONE_DIR=\"/srv/one\" XDG_TWO_DIR=\"/srv/two\"\n",
+                     .commented = true},
+        rewrite_case{.name = "single_quoted_value_over_two_lines",
+                     .lines = "XDG_DOCUMENTS_DIR='/data/docs\nmore'\n",
+                     .commented = false},
+        rewrite_case{.name = "double_quoted_text_over_three_lines",
+                     .lines = "NOTE=\"first\nXDG_A_DIR=/x\n\"\n",
+                     .commented = false},
+        rewrite_case{.name = "entry_in_if_fi",
+                     .lines = "if [ -d / ]; then\n  XDG_MUSIC_DIR=/srv/music\nfi\n",
+                     .commented = false},
+        rewrite_case{.name = "later_line_of_a_name_in_if_fi",
+                     .lines = "XDG_MUSIC_DIR=\"$HOME/Music\"\nif true; then\n  "
+                              "XDG_MUSIC_DIR=\"$HOME/Other\"\nfi\n"
+                              "XDG_PICTURES_DIR=/srv/pictures\n",
+                     .commented = true},
+        rewrite_case{.name = "entry_in_a_loop",
+                     .lines = "while false; do\n  XDG_A_DIR=/x\ndone\n",
+                     .commented = false},
+        rewrite_case{.name = "entry_in_a_case",
+                     .lines = "case x in\nx)\n  XDG_A_DIR=/x\n  ;;\nesac\n",
+                     .commented = false},
+        rewrite_case{
+            .name = "entry_in_braces", .lines = "{\n  XDG_A_DIR=/x\n}\n", .commented = false},
+        rewrite_case{.name = "entry_in_a_function",
+                     .lines = "f() {\n  XDG_A_DIR=/x\n}\n",
+                     .commented = false},
+        rewrite_case{
+            .name = "entry_in_a_subshell", .lines = "(\n  XDG_A_DIR=/x\n)\n", .commented = false},
+        rewrite_case{.name = "entry_in_a_command_substitution",
+                     .lines = "X=$(\n  XDG_A_DIR=/x\n  echo x)\n",
+                     .commented = false},
+        rewrite_case{.name = "entry_in_a_here_document",
+                     .lines = "cat >/dev/null <<EOF\nXDG_A_DIR=/x\nEOF\n",
+                     .commented = false},
+        rewrite_case{.name = "entry_after_a_backslash",
+                     .lines = "true \\\nXDG_A_DIR=/x\n",
+                     .commented = false},
+        rewrite_case{
+            .name = "entry_after_and", .lines = "true &&\nXDG_A_DIR=/x\n", .commented = false},
+        rewrite_case{.name = "entry_followed_by_or",
+                     .lines = "XDG_A_DIR=\"/x\" ||\ntrue\n",
+                     .commented = false},
+        rewrite_case{
+            .name = "entry_after_a_pipe", .lines = "true |\nXDG_A_DIR=/x\n", .commented = false},
+        rewrite_case{.name = "entry_whose_quote_closes_lines_below",
+                     .lines = "XDG_A_DIR=\"/a\n$HOME\"\nXDG_B_DIR=/b\n",
+                     .commented = true}),
+    case_name{});
 
 TEST(ListWriting, ConcurrentSetRunsLeaveACompleteWellFormedList) {
     sandbox_home sandbox;
@@ -486,15 +577,27 @@ TEST(ListWriting, ReplacedListKeepsItsPermissionsAndANewOneIsOwnerOnly) {
     EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0600);
 }
 
-TEST(ListWriting, ListThatCannotBeReadCreatesNothingInTheHome) {
+// Group rights given to a group the user is not in cannot go to the new file's own group, where
+// they would open the list to other people: the new file keeps the owner's rights alone.
+TEST(ListWriting, ReplacedListWhoseGroupCannotBeKeptDropsTheGroupRights) {
+    SKIP_UNLESS_ROOT("to give the list a group its owner is not in");
     sandbox_home sandbox;
-    sandbox.write_defaults("DESKTOP=Desktop\nMUSIC=Music\n");
-    testing_support::make_directories(sandbox.list_path());  // exists, but cannot be read
-    auto result = run_bounded(sandbox, {});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err,
-              "Can't save homeplaces.dirs: " + sandbox.list_path() + " is not a regular file\n");
-    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+    sandbox.write_list("XDG_OLD_DIR=\"/old\"\n");
+    for (const std::string& directory : {sandbox.home, sandbox.config("")})
+        ASSERT_EQ(0, chown(directory.c_str(), testing_support::unprivileged_id,
+                           testing_support::unprivileged_id));
+    ASSERT_EQ(0, chown(sandbox.list_path().c_str(), testing_support::unprivileged_id, 0));
+    ASSERT_EQ(0, chmod(sandbox.list_path().c_str(), 0664));
+    auto result = sandbox.run_unprivileged({"--set", "DESKTOP", "/d"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
+              header + "XDG_OLD_DIR=\"/old\"\nXDG_DESKTOP_DIR=\"/d\"\n");
+    struct stat status {};
+    ASSERT_EQ(0, stat(sandbox.list_path().c_str(), &status));
+    EXPECT_EQ(status.st_uid, testing_support::unprivileged_id);
+    EXPECT_EQ(status.st_gid, testing_support::unprivileged_id);
+    EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0604);
 }
 
 }  // namespace

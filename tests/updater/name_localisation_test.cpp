@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/locales.h"
+#include "run/run_end_message.h"
 #include "steps/installed_translations.h"
 #include "steps/locale_file.h"
 #include "steps/name_localisation.h"
@@ -57,7 +58,7 @@ struct NameLocalisation : unit_test {
     void use_encoding(const char* name) {
         close_converter();
         run.encoding_name = name;
-        ASSERT_TRUE(updater::open_name_converter(run)) << name;
+        ASSERT_FALSE(updater::open_name_converter(run)) << name;
     }
 };
 
@@ -125,10 +126,9 @@ TEST_F(NameLocalisation, ConversionToTheFilenameEncoding) {
 
 TEST_F(NameLocalisation, UnknownEncodingIsReported) {
     run.encoding_name = "NO-SUCH-ENCODING";
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(updater::open_name_converter(run));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Can't convert from UTF-8 to NO-SUCH-ENCODING\n");
+    const updater::step_result end = updater::open_name_converter(run);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(updater::run_end_message(*end), "Can't convert from UTF-8 to NO-SUCH-ENCODING\n");
 }
 
 // A catalogue whose one translation, a single byte, is made empty, as msgfmt never writes one.
@@ -242,12 +242,12 @@ TEST(LocaleFileText, DropsTheCharacterSetAndWhatFollows) {
 TEST_F(LocaleFile, LocaleFileHoldsTheMessageLocaleWithoutNewline) {
     testing_support::make_directories(config_home);
     testing_support::write_file(config_home + "/homeplaces.locale", "something longer\n");
-    updater::write_locale_file(run, updater::list_lock{});
+    EXPECT_TRUE(updater::write_locale_file(run, updater::list_lock{}));
     EXPECT_EQ(testing_support::read_file(config_home + "/homeplaces.locale"), "C");
 
     setenv("XDG_CONFIG_HOME", (dir / "no/such/dir").c_str(), 1);
     testing::internal::CaptureStderr();
-    updater::write_locale_file(run, updater::list_lock{});
+    EXPECT_FALSE(updater::write_locale_file(run, updater::list_lock{}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't save homeplaces.locale\n");
 }
 

@@ -8,24 +8,32 @@
 #include <functional>
 
 #include "bounded_run.h"
+#include "common/named_cases.h"
 #include "common/privileges.h"
 #include "common/sanitizers.h"
 #include "concurrent_runs.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "run_cases.h"
 #include "sandbox_home.h"
 
 namespace {
 
+using testing_support::case_name;
 using testing_support::read_file;
 using testing_support::write_file;
 using updater_testing::directory_entries;
 using updater_testing::has_name;
 using updater_testing::list_of_text;
 using updater_testing::run_bounded;
+using updater_testing::run_case;
+using updater_testing::RunCases;
 using updater_testing::sandbox_home;
 
 namespace fs = std::filesystem;
+
+// Shows a case by its name in the tests' listing.
+using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 
 const std::string header(updater::list_file_header);
 
@@ -54,153 +62,185 @@ void make_fifo(const std::string& path) {
     ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << path;
 }
 
+// A list that is not a regular file, as `make` leaves it; the message may name the sandbox's
+// paths as {home} and {config}.
 struct odd_list_case {
-    const char* what;
-    std::function<void(const sandbox_home&)> make;
-    std::function<std::string(const sandbox_home&)> refused;  // what the message names, if any
+    const char* name = "";
+    std::function<void(const sandbox_home&)> make = {};
+    std::string err = {};
 };
 
-std::string not_regular(const std::string& path) {
-    return "Can't save homeplaces.dirs: " + path + " is not a regular file\n";
-}
+const std::string not_regular =
+    "Can't save homeplaces.dirs: {config}homeplaces.dirs is not a "
+    "regular file\n";
 
-TEST(OddListFile, AnythingButARegularFileIsLeftAloneAndNotReplaced) {
-    const odd_list_case cases[] = {
-        {"a FIFO, whose open would wait for a writer",
-         [](const sandbox_home& s) { make_fifo(s.list_path()); },
-         [](const sandbox_home& s) { return not_regular(s.list_path()); }},
-        {"a link to an endless device",
-         [](const sandbox_home& s) { make_link("/dev/zero", s.list_path()); },
-         [](const sandbox_home&) { return not_regular("/dev/zero"); }},
-        {"a link to an empty device",
-         [](const sandbox_home& s) { make_link("/dev/null", s.list_path()); },
-         [](const sandbox_home&) { return not_regular("/dev/null"); }},
-        {"a directory",
-         [](const sandbox_home& s) { testing_support::make_directories(s.list_path()); },
-         [](const sandbox_home& s) { return not_regular(s.list_path()); }},
-        {"a link to a directory", [](const sandbox_home& s) { make_link(s.home, s.list_path()); },
-         [](const sandbox_home& s) { return not_regular(s.home); }},
-        {"a loop of links",
-         [](const sandbox_home& s) {
-             make_link("homeplaces.other", s.list_path());
-             make_link("homeplaces.dirs", s.config("homeplaces.other"));
-         },
-         [](const sandbox_home&) { return std::string("Can't save homeplaces.dirs\n"); }},
-    };
-    for (const odd_list_case& row : cases) {
-        for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
-            SCOPED_TRACE(std::string(row.what) + ", " + updater_testing::run_kind(arguments));
-            sandbox_home sandbox;
-            sandbox.write_defaults("DESKTOP=Desktop\n");
-            row.make(sandbox);
-            std::string before = describe(sandbox.list_path());
-            std::vector<std::string> entries = directory_entries(sandbox.config(""));
+class OddListCases : public testing::TestWithParam<odd_list_case> {};
 
-            auto result = run_bounded(sandbox, arguments);
-            EXPECT_FALSE(result.signalled) << "signal " << result.signal;
-            EXPECT_EQ(result.exit_status, 1);
-            EXPECT_EQ(result.err, row.refused(sandbox));
-            EXPECT_EQ(describe(sandbox.list_path()), before);
-            EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")), entries);
-        }
+TEST_P(OddListCases, AnythingButARegularFileIsLeftAloneAndNotReplaced) {
+    const odd_list_case& c = GetParam();
+    for (const std::vector<std::string>& arguments : updater_testing::list_replacing_runs) {
+        SCOPED_TRACE(updater_testing::run_kind(arguments));
+        sandbox_home sandbox;
+        sandbox.write_defaults("DESKTOP=Desktop\n");
+        c.make(sandbox);
+        std::string before = describe(sandbox.list_path());
+        std::vector<std::string> entries = directory_entries(sandbox.config(""));
+
+        auto result = run_bounded(sandbox, arguments);
+        EXPECT_FALSE(result.signalled) << "signal " << result.signal;
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, updater_testing::in_sandbox(sandbox, c.err));
+        EXPECT_EQ(describe(sandbox.list_path()), before);
+        EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")), entries);
     }
 }
 
-TEST(OddListFile, OtherFilesThatAreNotRegularAreIgnored) {
-    sandbox_home sandbox;
-    sandbox.write_defaults("DESKTOP=Desktop\n");
-    make_fifo(sandbox.config("homeplaces.conf"));
-    make_fifo(sandbox.config("homeplaces.defaults"));  // the system copy is read instead
-    make_fifo(sandbox.config("homeplaces.locale"));
-    auto result = run_bounded(sandbox, {});
-    EXPECT_FALSE(result.signalled) << "signal " << result.signal;
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err, "Can't save homeplaces.locale\n");
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-              header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+INSTANTIATE_TEST_SUITE_P(
+    OddListFile, OddListCases,
+    testing::Values(
+        odd_list_case{.name = "fifo_whose_open_would_wait_for_a_writer",
+                      .make = [](const sandbox_home& s) { make_fifo(s.list_path()); },
+                      .err = not_regular},
+        odd_list_case{.name = "link_to_an_endless_device",
+                      .make = [](const sandbox_home& s) { make_link("/dev/zero", s.list_path()); },
+                      .err = "Can't save homeplaces.dirs: /dev/zero is not a regular file\n"},
+        odd_list_case{.name = "link_to_an_empty_device",
+                      .make = [](const sandbox_home& s) { make_link("/dev/null", s.list_path()); },
+                      .err = "Can't save homeplaces.dirs: /dev/null is not a regular file\n"},
+        odd_list_case{
+            .name = "directory",
+            .make = [](const sandbox_home& s) { testing_support::make_directories(s.list_path()); },
+            .err = not_regular},
+        odd_list_case{.name = "link_to_a_directory",
+                      .make = [](const sandbox_home& s) { make_link(s.home, s.list_path()); },
+                      .err = "Can't save homeplaces.dirs: {home} is not a regular file\n"},
+        odd_list_case{.name = "loop_of_links",
+                      .make =
+                          [](const sandbox_home& s) {
+                              make_link("homeplaces.other", s.list_path());
+                              make_link("homeplaces.dirs", s.config("homeplaces.other"));
+                          },
+                      .err = "Can't save homeplaces.dirs\n"}),
+    case_name{});
+
+void expect_the_other_files_as_they_were(sandbox_home& sandbox) {
     EXPECT_TRUE(testing_support::is_directory(sandbox.home + "/Desktop"));
     for (const char* name : {"homeplaces.conf", "homeplaces.defaults", "homeplaces.locale"})
         EXPECT_EQ(describe(sandbox.config(name)), "fifo") << name;
-
-    // A locale file that leads to a device is not written either.
-    sandbox_home linked;
-    linked.write_defaults("DESKTOP=Desktop\n");
-    make_link("/dev/zero", linked.config("homeplaces.locale"));
-    result = run_bounded(linked, {});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err, "Can't save homeplaces.locale\n");
-    EXPECT_EQ(describe(linked.config("homeplaces.locale")), "link to /dev/zero");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    OddListFile, RunCases,
+    testing::Values(
+        // The system copy of the defaults is read instead.
+        run_case{.name = "other_files_that_are_not_regular_are_ignored",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare =
+                     [](sandbox_home& sandbox) {
+                         make_fifo(sandbox.config("homeplaces.conf"));
+                         make_fifo(sandbox.config("homeplaces.defaults"));
+                         make_fifo(sandbox.config("homeplaces.locale"));
+                     },
+                 .bounded = true,
+                 .err = "Can't save homeplaces.locale\n",
+                 .list_after = "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
+                 .then = expect_the_other_files_as_they_were},
+        // A locale file that leads to a device is not written either.
+        run_case{.name = "locale_file_that_leads_to_a_device_is_not_written",
+                 .defaults = "DESKTOP=Desktop\n",
+                 .prepare =
+                     [](sandbox_home& sandbox) {
+                         make_link("/dev/zero", sandbox.config("homeplaces.locale"));
+                     },
+                 .bounded = true,
+                 .err = "Can't save homeplaces.locale\n",
+                 .then =
+                     [](sandbox_home& sandbox) {
+                         EXPECT_EQ(describe(sandbox.config("homeplaces.locale")),
+                                   "link to /dev/zero");
+                     }},
+        run_case{.name = "dangling_link_into_a_missing_directory_is_not_saved",
+                 .prepare =
+                     [](sandbox_home& sandbox) {
+                         make_link("../dotfiles/homeplaces.dirs", sandbox.list_path());
+                     },
+                 .arguments = {"--set", "DESKTOP", "/d"},
+                 .bounded = true,
+                 .status = 1,
+                 .err = "Can't save homeplaces.dirs\n",
+                 .then =
+                     [](sandbox_home& sandbox) {
+                         EXPECT_EQ(describe(sandbox.list_path()),
+                                   "link to ../dotfiles/homeplaces.dirs");
+                         EXPECT_FALSE(testing_support::exists(sandbox.home + "/dotfiles"));
+                     }}),
+    case_name{});
+
+// Links that end at the list, in the order they are followed; every path may name the
+// sandbox's as {home} and {config}.
 struct linked_list_case {
-    const char* what;
-    std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
-    std::string list;                                        // where the links end
-    bool list_exists;
+    const char* name = "";
+    std::vector<std::pair<std::string, std::string>> links = {};  // link, what it points to
+    std::string list = {};                                        // where the links end
+    bool list_exists = false;
 };
 
-TEST(LinkedListFile, TheLinksEndIsReplacedAndEveryLinkKept) {
+class LinkedListCases : public testing::TestWithParam<linked_list_case> {};
+
+TEST_P(LinkedListCases, TheLinksEndIsReplacedAndEveryLinkKept) {
+    const linked_list_case& c = GetParam();
     sandbox_home sandbox;
-    const std::string dotfiles = sandbox.home + "/dotfiles";
-    const std::string link = sandbox.list_path();
-    const linked_list_case cases[] = {
-        {"a relative link into a repository of dotfiles",
-         {{link, "../dotfiles/homeplaces.dirs"}},
-         dotfiles + "/homeplaces.dirs",
-         true},
-        {"an absolute link to a relative link",
-         {{link, dotfiles + "/current"}, {dotfiles + "/current", "lists/homeplaces.dirs"}},
-         dotfiles + "/lists/homeplaces.dirs",
-         true},
-        {"a dangling link, whose end is made",
-         {{link, "../dotfiles/homeplaces.dirs"}},
-         dotfiles + "/homeplaces.dirs",
-         false},
-    };
-    for (const linked_list_case& row : cases) {
-        SCOPED_TRACE(row.what);
-        std::error_code ignored;
-        fs::remove_all(sandbox.config(""), ignored);
-        fs::remove_all(dotfiles, ignored);
-        testing_support::make_directories(fs::path(row.list).parent_path());
-        std::string old_lines = row.list_exists ? "XDG_MUSIC_DIR=\"/srv/music\"\n" : "";
-        if (row.list_exists)
-            testing_support::write_file(row.list, header + old_lines, 0600);
-        for (const auto& [path, target] : row.links)
-            make_link(target, path);
+    const std::string list = updater_testing::in_sandbox(sandbox, c.list);
+    std::vector<std::pair<std::string, std::string>> links;
+    for (const auto& [path, target] : c.links)
+        links.emplace_back(updater_testing::in_sandbox(sandbox, path),
+                           updater_testing::in_sandbox(sandbox, target));
+    testing_support::make_directories(fs::path(list).parent_path());
+    std::string old_lines = c.list_exists ? "XDG_MUSIC_DIR=\"/srv/music\"\n" : "";
+    if (c.list_exists)
+        testing_support::write_file(list, header + old_lines, 0600);
+    for (const auto& [path, target] : links)
+        make_link(target, path);
 
-        auto result = run_bounded(sandbox, {"--set", "DESKTOP", sandbox.home + "/Desk"});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(testing_support::read_file(row.list),
-                  header + old_lines + "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
-        EXPECT_EQ(testing_support::file_mode(row.list), 0600);
-        for (const auto& [path, target] : row.links)
-            EXPECT_EQ(describe(path), "link to " + target);
-        // No temporary file is left beside the link or beside its end.
-        EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")),
-                  std::vector<std::string>{"homeplaces.dirs"});
-        EXPECT_EQ(updater_testing::entries_but_locks(fs::path(row.list).parent_path()),
-                  std::vector<std::string>{fs::path(row.list).filename()});
+    auto result = run_bounded(sandbox, {"--set", "DESKTOP", sandbox.home + "/Desk"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(testing_support::read_file(list),
+              header + old_lines + "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
+    EXPECT_EQ(testing_support::file_mode(list), 0600);
+    for (const auto& [path, target] : links)
+        EXPECT_EQ(describe(path), "link to " + target);
+    // No temporary file is left beside the link or beside its end.
+    EXPECT_EQ(updater_testing::entries_but_locks(sandbox.config("")),
+              std::vector<std::string>{"homeplaces.dirs"});
+    EXPECT_EQ(updater_testing::entries_but_locks(fs::path(list).parent_path()),
+              std::vector<std::string>{fs::path(list).filename()});
 
-        // And the next run reads it back through the links.
-        result = run_bounded(sandbox, {"--set", "MUSIC", "/srv/other"});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(testing_support::read_file(row.list),
-                  header + (row.list_exists ? "XDG_MUSIC_DIR=\"/srv/other\"\n" : "") +
-                      "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n" +
-                      (row.list_exists ? "" : "XDG_MUSIC_DIR=\"/srv/other\"\n"));
-    }
+    // And the next run reads it back through the links.
+    result = run_bounded(sandbox, {"--set", "MUSIC", "/srv/other"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(testing_support::read_file(list),
+              header + (c.list_exists ? "XDG_MUSIC_DIR=\"/srv/other\"\n" : "") +
+                  "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n" +
+                  (c.list_exists ? "" : "XDG_MUSIC_DIR=\"/srv/other\"\n"));
 }
 
-TEST(LinkedListFile, DanglingLinkIntoAMissingDirectoryIsNotSaved) {
-    sandbox_home sandbox;
-    make_link("../dotfiles/homeplaces.dirs", sandbox.list_path());
-    auto result = run_bounded(sandbox, {"--set", "DESKTOP", "/d"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Can't save homeplaces.dirs\n");
-    EXPECT_EQ(describe(sandbox.list_path()), "link to ../dotfiles/homeplaces.dirs");
-    EXPECT_FALSE(testing_support::exists(sandbox.home + "/dotfiles"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    LinkedListFile, LinkedListCases,
+    testing::Values(
+        linked_list_case{.name = "relative_link_into_a_repository_of_dotfiles",
+                         .links = {{"{config}homeplaces.dirs", "../dotfiles/homeplaces.dirs"}},
+                         .list = "{home}/dotfiles/homeplaces.dirs",
+                         .list_exists = true},
+        linked_list_case{.name = "absolute_link_to_a_relative_link",
+                         .links = {{"{config}homeplaces.dirs", "{home}/dotfiles/current"},
+                                   {"{home}/dotfiles/current", "lists/homeplaces.dirs"}},
+                         .list = "{home}/dotfiles/lists/homeplaces.dirs",
+                         .list_exists = true},
+        linked_list_case{.name = "dangling_link_whose_end_is_made",
+                         .links = {{"{config}homeplaces.dirs", "../dotfiles/homeplaces.dirs"}},
+                         .list = "{home}/dotfiles/homeplaces.dirs"}),
+    case_name{});
 
 TEST(LinkedListFile, DummyTargetThatIsALinkIsWrittenThroughOnlyWhenItIsTheUsers) {
     // Never renamed over, which would take a link such as /dev/stdout away from everyone.
@@ -238,6 +278,10 @@ TEST(LinkedListFile, LinkMovedWhileRunsGoOnNeverMixesTheTwoFiles) {
     write_file(a, header + "XDG_AONLY_DIR=\"/a\"\n", 0600);
     write_file(b, header + "XDG_BONLY_DIR=\"/b\"\n", 0600);
     const std::string list = sandbox.list_path(), flip = sandbox.config("flip");
+    // The list is a link from the first run on, or that run's entry goes to a file the link
+    // then replaces.
+    ASSERT_EQ(0, symlink(a.c_str(), flip.c_str()));
+    ASSERT_EQ(0, rename(flip.c_str(), list.c_str()));
     std::atomic<bool> done = false;
     std::thread flipper([&] {
         for (unsigned i = 0; !done; ++i) {

@@ -10,6 +10,7 @@
 #include "sandbox_home.h"
 #include "steps/reconciliation.h"
 #include "steps/run_state.h"
+#include "support/directory_paths.h"
 #include "support/text_utilities.h"
 #include "unit_fixture.h"
 

@@ -383,18 +383,37 @@ TEST(Rename, PlainLoginInAnotherLanguageSaysOnceThatRenameWouldMoveThem) {
         const char* locale;
         const char* locale_file;  // what the first login recorded; none when null
         std::string err;
+        const char* language = nullptr;  // LANGUAGE; unset when null
+        bool list_linked = false;        // the list a link of the user's into another directory
     } rows[] = {
         {"de_DE.UTF-8", nullptr, hint},
         {"de_DE.UTF-8", "C", hint},
         // The file says the folders were named for this locale: no catalogue is looked into.
         {"de_DE.UTF-8", "de_DE", ""},
         {"C", nullptr, ""},
+        // LANGUAGE as desktop sessions set it names this locale's language alone.
+        {"de_DE.UTF-8", "de_DE", "", "de_DE:de"},
+        // French names are another language's than the folders' English ones.
+        {"de_DE.UTF-8", "de_DE", hint, "fr"},
+        // The record is read where it is written, whichever directory the list lies in.
+        {"de_DE.UTF-8", "de_DE", "", nullptr, true},
+        {"de_DE.UTF-8", nullptr, hint, nullptr, true},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(std::string(r.locale) + ", " + (r.locale_file ? r.locale_file : "no file"));
+        SCOPED_TRACE(std::string(r.locale) + ", " + (r.locale_file ? r.locale_file : "no file") +
+                     ", LANGUAGE " + (r.language ? r.language : "unset") +
+                     (r.list_linked ? ", list linked" : ""));
         renaming_account sandbox(r.locale);
         if (r.locale_file != nullptr)
             testing_support::write_file(sandbox.config("homeplaces.locale"), r.locale_file);
+        if (r.language != nullptr)
+            sandbox.extra_environment = {std::string("LANGUAGE=") + r.language};
+        if (r.list_linked) {
+            const std::string elsewhere = sandbox.dir / "elsewhere";
+            testing_support::make_directories(elsewhere, 0700);
+            ASSERT_EQ(
+                0, symlink((elsewhere + "/homeplaces.dirs").c_str(), sandbox.list_path().c_str()));
+        }
         sandbox.write_defaults("DESKTOP=Desktop\nMUSIC=Music\n");
         sandbox.write_list("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n");
         testing_support::make_directories(sandbox.home + "/Desktop");
@@ -408,6 +427,21 @@ TEST(Rename, PlainLoginInAnotherLanguageSaysOnceThatRenameWouldMoveThem) {
         EXPECT_EQ(updater_testing::directory_entries(sandbox.home),
                   (std::vector<std::string>{".config", "Desktop", "Music"}));
     }
+}
+
+TEST(Rename, LocaleRecordIsWrittenWhereItIsReadWhereverTheListLies) {
+    renaming_account sandbox;
+    std::remove(sandbox.config("homeplaces.locale").c_str());
+    const std::string elsewhere = sandbox.dir / "elsewhere";
+    testing_support::make_directories(elsewhere, 0700);
+    ASSERT_EQ(0, symlink((elsewhere + "/homeplaces.dirs").c_str(), sandbox.list_path().c_str()));
+    sandbox.write_defaults("DESKTOP=Desktop\n");
+    auto result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(testing_support::exists(elsewhere + "/homeplaces.dirs"));
+    EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "de_DE");
+    EXPECT_FALSE(testing_support::exists(elsewhere + "/homeplaces.locale"));
 }
 
 TEST(Rename, IgnoresTheEnabledSettingAsSetDoes) {

@@ -7,72 +7,219 @@
 #include <algorithm>
 #include <csignal>
 
+#include "common/named_cases.h"
 #include "common/privileges.h"
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "run_cases.h"
 #include "sandbox_home.h"
 #include "system_call_trace.h"
 
 namespace {
 
+using testing_support::case_name;
 using updater_testing::directory_entries;
+using updater_testing::run_case;
+using updater_testing::RunCases;
 using updater_testing::sandbox_home;
 
 const std::string header(updater::list_file_header);
 
-TEST(PlainRun, FreshAccountGetsDirectoriesListAndLocaleFile) {
-    sandbox_home sandbox;
-    sandbox.write_defaults("DESKTOP=Desktop\nDOWNLOAD=Downloads\nDOCUMENTS=Documents//Work\n");
-    auto result = sandbox.run({});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.out + result.err, "");
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-              header +
-                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                  "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-                  "XDG_DOCUMENTS_DIR=\"$HOME/Documents/Work\"\n");
+// A path near the system's limit, which a run that rewrites the list must keep.
+std::string deep_path() {
+    std::string deep;
+    for (int i = 0; i < 19; ++i)
+        deep += (i ? "/" : "") + std::string(200, 'a' + i);
+    return deep;
+}
+
+const std::string deep = deep_path();
+
+// A locale file there before the run, which a hard link beside it also names, and where its
+// end lies when it is a link: a hard link keeps the old content, and a symbolic link keeps
+// pointing at its end, which is the file replaced; no temporary is left beside either.
+void make_linked_locale_file(const sandbox_home& sandbox, const std::string& end) {
+    testing_support::make_directories(sandbox.config(""), 0700);
+    testing_support::write_file(end, "xx_XX", 0640);
+    if (end != sandbox.config("homeplaces.locale")) {
+        ASSERT_EQ(0, symlink(end.c_str(), sandbox.config("homeplaces.locale").c_str()));
+    }
+    ASSERT_EQ(0, link(end.c_str(), (sandbox.home + "/kept").c_str()));
+}
+
+void expect_locale_file_replaced(const sandbox_home& sandbox, const std::string& end) {
     EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "C");
-    EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0600);
-    EXPECT_EQ(testing_support::file_mode(sandbox.home + "/.config"), 0700);
-    EXPECT_EQ(directory_entries(sandbox.home),
-              (std::vector<std::string>{".config", "Desktop", "Documents", "Downloads"}));
-    EXPECT_EQ(directory_entries(sandbox.config("")),
-              (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs",
-                                        "homeplaces.locale"}));
-    // The password entry wins over HOME.
-    EXPECT_TRUE(directory_entries(sandbox.decoy_home).empty());
-
-    // At the next login nothing has changed: nothing is written.
-    testing_support::write_file(
-        sandbox.list_path(),
-        *testing_support::read_file(sandbox.list_path()) + "# kept only if not rewritten\n");
-    std::remove(sandbox.config("homeplaces.locale").c_str());
-    result = sandbox.run({});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out + result.err, "");
-    EXPECT_TRUE(testing_support::read_file(sandbox.list_path())->ends_with("rewritten\n"));
-    EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+    EXPECT_EQ(testing_support::read_file(sandbox.home + "/kept"), "xx_XX");
+    EXPECT_EQ(testing_support::file_mode(end), 0640);
+    std::vector<std::string> beside = {".homeplaces.dirs.lock", "homeplaces.dirs",
+                                       "homeplaces.locale"};
+    EXPECT_EQ(directory_entries(sandbox.config("")), beside);
 }
 
-TEST(PlainRun, RemovedDirectoryIsReassignedToTheHomeOnce) {
-    sandbox_home sandbox;
-    sandbox.write_defaults("MUSIC=Music\nDESKTOP=Desktop\n");
-    testing_support::make_directories(sandbox.home + "/Desktop");
-    sandbox.write_list("XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
-    auto result = sandbox.run({});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err, sandbox.home + "/Music was removed, reassigning MUSIC to homedir\n");
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-              header + "XDG_MUSIC_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
-    EXPECT_FALSE(testing_support::exists(sandbox.home + "/Music"));
-    // The list was not empty: no locale file.
-    EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+const char* const desktop_line = "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
 
-    result = sandbox.run({});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out + result.err, "");
-}
+const run_case run_cases[] = {
+    {.name = "fresh_account_gets_directories_list_and_locale_file",
+     .defaults = "DESKTOP=Desktop\nDOWNLOAD=Downloads\nDOCUMENTS=Documents//Work\n",
+     .list_after = "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                   "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                   "XDG_DOCUMENTS_DIR=\"$HOME/Documents/Work\"\n",
+     .then =
+         [](sandbox_home& sandbox) {
+             EXPECT_EQ(testing_support::read_file(sandbox.config("homeplaces.locale")), "C");
+             EXPECT_EQ(testing_support::file_mode(sandbox.list_path()), 0600);
+             EXPECT_EQ(testing_support::file_mode(sandbox.home + "/.config"), 0700);
+             EXPECT_EQ(directory_entries(sandbox.home),
+                       (std::vector<std::string>{".config", "Desktop", "Documents", "Downloads"}));
+             EXPECT_EQ(directory_entries(sandbox.config("")),
+                       (std::vector<std::string>{".homeplaces.dirs.lock", "homeplaces.dirs",
+                                                 "homeplaces.locale"}));
+             // The password entry wins over HOME.
+             EXPECT_TRUE(directory_entries(sandbox.decoy_home).empty());
+
+             // At the next login nothing has changed: nothing is written.
+             testing_support::write_file(sandbox.list_path(),
+                                         *testing_support::read_file(sandbox.list_path()) +
+                                             "# kept only if not rewritten\n");
+             std::remove(sandbox.config("homeplaces.locale").c_str());
+             auto result = sandbox.run({});
+             EXPECT_EQ(result.exit_status, 0);
+             EXPECT_EQ(result.out, "");
+             EXPECT_EQ(result.err, "");
+             EXPECT_TRUE(testing_support::read_file(sandbox.list_path())->ends_with("rewritten\n"));
+             EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+         }},
+    {.name = "removed_directory_is_reassigned_to_the_home_once",
+     .defaults = "MUSIC=Music\nDESKTOP=Desktop\n",
+     .list = "XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             testing_support::make_directories(sandbox.home + "/Desktop");
+         },
+     .err = "{home}/Music was removed, reassigning MUSIC to homedir\n",
+     .list_after = "XDG_MUSIC_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
+     .then =
+         [](sandbox_home& sandbox) {
+             EXPECT_FALSE(testing_support::exists(sandbox.home + "/Music"));
+             // The list was not empty: no locale file.
+             EXPECT_FALSE(testing_support::exists(sandbox.config("homeplaces.locale")));
+             auto result = sandbox.run({});
+             EXPECT_EQ(result.exit_status, 0);
+             EXPECT_EQ(result.out, "");
+             EXPECT_EQ(result.err, "");
+         }},
+    {.name = "default_named_like_shell_code_is_never_written",
+     .defaults = "X$(touch${IFS}ran)Y=Run\nDESKTOP=Desktop\n",
+     .err = "Invalid name in homeplaces.defaults: X$(touch${IFS}ran)Y\n",
+     .list_after = desktop_line,
+     .then =
+         [](sandbox_home& sandbox) {
+             EXPECT_EQ(directory_entries(sandbox.home),
+                       (std::vector<std::string>{".config", "Desktop"}));
+         }},
+    {.name = "long_list_line_keeps_its_path",
+     .defaults = "DEEP=Deep\nMUSIC=Music\n",
+     .list = "XDG_DEEP_DIR=\"$HOME/" + deep + "\"\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             testing_support::make_directories(sandbox.home + "/" + deep);
+         },
+     .list_after = "XDG_DEEP_DIR=\"$HOME/" + deep + "\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"},
+    {.name = "disabled_setting_stops_before_anything_is_read",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             testing_support::write_file(sandbox.system_config + "/homeplaces.conf",
+                                         "enabled=True\n");
+             testing_support::write_file(sandbox.config("homeplaces.conf"), "enabled=False\n");
+         },
+     .then =
+         [](sandbox_home& sandbox) {
+             EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+             EXPECT_EQ(directory_entries(sandbox.config("")),
+                       std::vector<std::string>{"homeplaces.conf"});
+         }},
+    {.name = "missing_defaults_end_the_run", .status = 1, .err = "No default user directories\n"},
+    // Only a user for whom permission bits count can be refused the file; a later copy is
+    // not tried.
+    {.name = "unreadable_defaults_end_the_run",
+     .defaults = "MUSIC=Music\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             testing_support::write_file(sandbox.config("homeplaces.defaults"), "DESKTOP=Desktop\n",
+                                         0000);
+             chmod(sandbox.home.c_str(), 0755);
+             chmod((sandbox.home + "/.config").c_str(), 0755);
+         },
+     .unprivileged = true,
+     .status = 1,
+     .err = "Can't open {config}homeplaces.defaults\n",
+     .then =
+         [](sandbox_home& sandbox) {
+             EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+         }},
+    // A home owned by root is closed to the unprivileged user. Without a configuration
+    // directory of its own, no lock and no list can be made there: the run changes nothing.
+    {.name = "uncreatable_directory_is_reported_and_the_run_succeeds",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare = [](sandbox_home& sandbox) { chmod(sandbox.home.c_str(), 0755); },
+     .unprivileged = true,
+     .status = 1,
+     .err = "Can't save homeplaces.dirs, failed to create directory\n",
+     .then =
+         [](sandbox_home& sandbox) {
+             EXPECT_TRUE(directory_entries(sandbox.home).empty());
+             testing_support::make_directories(sandbox.config(""));
+             ASSERT_EQ(0, chown(sandbox.config("").c_str(), testing_support::unprivileged_id,
+                                testing_support::unprivileged_id));
+             auto result = sandbox.run_unprivileged({});
+             EXPECT_EQ(result.exit_status, 0);
+             EXPECT_EQ(result.err, "Can't create dir " + sandbox.home + "/Desktop\n");
+             EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
+         }},
+    {.name = "locale_file_in_place_is_replaced_as_the_list_is",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             make_linked_locale_file(sandbox, sandbox.config("homeplaces.locale"));
+         },
+     .then =
+         [](sandbox_home& sandbox) {
+             expect_locale_file_replaced(sandbox, sandbox.config("homeplaces.locale"));
+         }},
+    {.name = "linked_locale_file_is_replaced_at_its_end",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             make_linked_locale_file(sandbox, sandbox.home + "/dotfiles/locale");
+         },
+     .then =
+         [](sandbox_home& sandbox) {
+             expect_locale_file_replaced(sandbox, sandbox.home + "/dotfiles/locale");
+             EXPECT_EQ(directory_entries(sandbox.home + "/dotfiles"),
+                       std::vector<std::string>{"locale"});
+         }},
+    // A directory cannot be opened for writing; /dev/full takes the open but not the data.
+    {.name = "locale_file_that_is_a_directory_is_reported_but_the_run_succeeds",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             testing_support::make_directories(sandbox.config("homeplaces.locale"));
+         },
+     .err = "Can't save homeplaces.locale\n",
+     .list_after = desktop_line},
+    {.name = "locale_file_on_a_full_device_is_reported_but_the_run_succeeds",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             testing_support::make_directories(sandbox.home + "/.config", 0700);
+             ASSERT_EQ(0, symlink("/dev/full", sandbox.config("homeplaces.locale").c_str()));
+         },
+     .err = "Can't save homeplaces.locale\n",
+     .list_after = desktop_line},
+};
+
+INSTANTIATE_TEST_SUITE_P(PlainRun, RunCases, testing::ValuesIn(run_cases), case_name{});
 
 TEST(PlainRun, PreviewShowsTheListTheRunWrites) {
     sandbox_home sandbox;
@@ -86,144 +233,12 @@ TEST(PlainRun, PreviewShowsTheListTheRunWrites) {
     auto real = sandbox.run({});
     ASSERT_EQ(real.exit_status, 0) << real.err;
     EXPECT_EQ(testing_support::read_file(preview), testing_support::read_file(sandbox.list_path()));
-    EXPECT_EQ(previewed.out + previewed.err, real.out + real.err);
+    EXPECT_EQ(previewed.out, real.out);
+    EXPECT_EQ(previewed.err, real.err);
     EXPECT_EQ(testing_support::read_file(preview),
               header +
                   "XDG_MUSIC_DIR=\"/srv/music\"\nXDG_WORK_DIR=\"$HOME/Docs\"\n"
                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCS_DIR=\"$HOME/Docs/Work\"\n");
-}
-
-TEST(PlainRun, DefaultNamedLikeShellCodeIsNeverWritten) {
-    sandbox_home sandbox;
-    sandbox.write_defaults("X$(touch${IFS}ran)Y=Run\nDESKTOP=Desktop\n");
-    auto result = sandbox.run({});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "Invalid name in homeplaces.defaults: X$(touch${IFS}ran)Y\n");
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-              header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
-    EXPECT_EQ(directory_entries(sandbox.home), (std::vector<std::string>{".config", "Desktop"}));
-}
-
-TEST(PlainRun, LongListLineKeepsItsPath) {
-    // A path near the system's limit must survive a run that rewrites the list.
-    sandbox_home sandbox;
-    std::string deep;
-    for (int i = 0; i < 19; ++i)
-        deep += (i ? "/" : "") + std::string(200, 'a' + i);
-    testing_support::make_directories(sandbox.home + "/" + deep);
-    sandbox.write_defaults("DEEP=Deep\nMUSIC=Music\n");
-    sandbox.write_list("XDG_DEEP_DIR=\"$HOME/" + deep + "\"\n");
-    auto result = sandbox.run({});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-              header + "XDG_DEEP_DIR=\"$HOME/" + deep + "\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n");
-}
-
-TEST(PlainRun, DisabledSettingStopsBeforeAnythingIsRead) {
-    sandbox_home sandbox;
-    sandbox.write_defaults("DESKTOP=Desktop\n");
-    testing_support::write_file(sandbox.system_config + "/homeplaces.conf", "enabled=True\n");
-    testing_support::write_file(sandbox.config("homeplaces.conf"), "enabled=False\n");
-    auto result = sandbox.run({});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out + result.err, "");
-    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
-    EXPECT_EQ(directory_entries(sandbox.config("")), std::vector<std::string>{"homeplaces.conf"});
-}
-
-TEST(PlainRun, MissingDefaultsEndTheRun) {
-    sandbox_home sandbox;
-    auto result = sandbox.run({});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "No default user directories\n");
-    EXPECT_EQ(result.out, "");
-}
-
-TEST(PlainRun, UnreadableDefaultsEndTheRun) {
-    // Only a user for whom permission bits count can be refused the file.
-    SKIP_UNLESS_ROOT("to run the program as a user who cannot read the defaults");
-    sandbox_home sandbox;
-    std::string defaults = sandbox.config("homeplaces.defaults");
-    testing_support::write_file(defaults, "DESKTOP=Desktop\n", 0000);
-    chmod(sandbox.home.c_str(), 0755);
-    chmod((sandbox.home + "/.config").c_str(), 0755);
-    sandbox.write_defaults("MUSIC=Music\n");  // a later copy is not tried
-    auto result = sandbox.run_unprivileged({});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Can't open " + defaults + "\n");
-    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
-}
-
-TEST(PlainRun, UncreatableDirectoryIsReportedAndTheRunSucceeds) {
-    SKIP_UNLESS_ROOT("to run the program as a user whose home is not its own");
-    sandbox_home sandbox;
-    sandbox.write_defaults("DESKTOP=Desktop\n");
-    chmod(sandbox.home.c_str(), 0755);  // owned by root: closed to the unprivileged user
-    // Without a configuration directory of its own, no lock and no list can be made there:
-    // the run changes nothing at all.
-    auto result = sandbox.run_unprivileged({});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "Can't save homeplaces.dirs, failed to create directory\n");
-    EXPECT_TRUE(directory_entries(sandbox.home).empty());
-
-    testing_support::make_directories(sandbox.config(""));
-    ASSERT_EQ(0, chown(sandbox.config("").c_str(), testing_support::unprivileged_id,
-                       testing_support::unprivileged_id));
-    result = sandbox.run_unprivileged({});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err, "Can't create dir " + sandbox.home + "/Desktop\n");
-    EXPECT_EQ(directory_entries(sandbox.home), std::vector<std::string>{".config"});
-}
-
-TEST(PlainRun, LocaleFileIsReplacedAsTheListIsNeverRewrittenInPlace) {
-    // A hard link keeps the old content, and a symbolic link keeps pointing at its end, which
-    // is the file replaced; no temporary is left beside either.
-    for (bool linked : {false, true}) {
-        SCOPED_TRACE(linked ? "a linked locale file" : "a locale file in place");
-        sandbox_home sandbox;
-        sandbox.write_defaults("DESKTOP=Desktop\n");
-        const std::string locale_file = sandbox.config("homeplaces.locale");
-        const std::string end = linked ? sandbox.home + "/dotfiles/locale" : locale_file;
-        testing_support::make_directories(sandbox.config(""), 0700);
-        testing_support::write_file(end, "xx_XX", 0640);
-        if (linked) {
-            ASSERT_EQ(0, symlink(end.c_str(), locale_file.c_str()));
-        }
-        ASSERT_EQ(0, link(end.c_str(), (sandbox.home + "/kept").c_str()));
-        auto result = sandbox.run({});
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_EQ(testing_support::read_file(locale_file), "C");
-        EXPECT_EQ(testing_support::read_file(sandbox.home + "/kept"), "xx_XX");
-        EXPECT_EQ(testing_support::file_mode(end), 0640);
-        std::vector<std::string> beside = {".homeplaces.dirs.lock", "homeplaces.dirs",
-                                           "homeplaces.locale"};
-        EXPECT_EQ(directory_entries(sandbox.config("")), beside);
-        if (linked) {
-            EXPECT_EQ(directory_entries(sandbox.home + "/dotfiles"),
-                      std::vector<std::string>{"locale"});
-        }
-    }
-}
-
-TEST(PlainRun, UnsavableLocaleFileIsReportedButTheRunSucceeds) {
-    // A directory cannot be opened for writing; /dev/full takes the open but not the data.
-    for (bool full_device : {false, true}) {
-        sandbox_home sandbox;
-        sandbox.write_defaults("DESKTOP=Desktop\n");
-        std::string locale_file = sandbox.config("homeplaces.locale");
-        if (full_device) {
-            testing_support::make_directories(sandbox.home + "/.config", 0700);
-            ASSERT_EQ(0, symlink("/dev/full", locale_file.c_str()));
-        } else {
-            testing_support::make_directories(locale_file);
-        }
-        auto result = sandbox.run({});
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_EQ(result.err, "Can't save homeplaces.locale\n") << full_device;
-        EXPECT_EQ(testing_support::read_file(sandbox.list_path()),
-                  header + "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
-    }
 }
 
 // A file the run opens would take the lowest free descriptor, and with it the messages meant
@@ -264,50 +279,73 @@ TEST(PlainRun, ClosedStandardStreamsTakeNoFileTheRunOpens) {
     }
 }
 
-TEST(HomeDirectory, EnvironmentIsTheFallbackAndNoHomeStopsTheRun) {
-    sandbox_home sandbox;
-    sandbox.write_defaults("DESKTOP=Desktop\n");
+// No password entry and no HOME, with defaults that need no home: one message, and nothing read
+// or written even where no path would have needed the home.
+void without_a_home(sandbox_home& sandbox) {
     sandbox.password_entry = false;
-    auto result = sandbox.run({});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_TRUE(testing_support::is_directory(sandbox.decoy_home + "/Desktop"));
-    EXPECT_TRUE(testing_support::exists(sandbox.decoy_home + "/.config/homeplaces.dirs"));
-    EXPECT_TRUE(directory_entries(sandbox.home).empty());
-
-    // No entry and no HOME: one message, and nothing read or written even where no path
-    // would have needed the home.
     sandbox.home_variable.reset();
     std::string config_home = sandbox.dir / "config";
     testing_support::write_file(config_home + "/homeplaces.defaults", "MUSIC=/srv/music\n");
     sandbox.extra_environment = {"XDG_CONFIG_HOME=" + config_home};
-    for (const auto& arguments :
-         {std::vector<std::string>{}, std::vector<std::string>{"--set", "MUSIC", "/m"}}) {
-        result = sandbox.run(arguments);
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.err, "Can't find the home directory: no password entry and no HOME\n");
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(directory_entries(config_home), std::vector<std::string>{"homeplaces.defaults"});
-    }
-    // The query says whose message it is, as it does for its other failures.
-    sandbox.program = updater_testing::dir_query_program;
-    result = sandbox.run({"DESKTOP"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err,
-              "xdg-homeplaces-dir: Can't find the home directory: no password entry and no HOME\n");
-    EXPECT_EQ(result.out, "");
 }
 
-TEST(HomeDirectory, EmptyPasswordFieldIsAHomeAndWinsOverHome) {
-    sandbox_home sandbox;
-    sandbox.home = "";
-    std::string config_home = sandbox.dir / "config";
-    sandbox.extra_environment = {"XDG_CONFIG_HOME=" + config_home};
-    auto result = sandbox.run({"--set", "DESKTOP", "/d"});
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    // With an empty home every absolute path begins with it: "/d" becomes "d".
-    EXPECT_TRUE(testing_support::read_file(config_home + "/homeplaces.dirs")
-                    ->ends_with("XDG_DESKTOP_DIR=\"$HOME/d\"\n"));
+void expect_nothing_but_the_defaults(sandbox_home& sandbox) {
+    EXPECT_EQ(directory_entries(sandbox.dir / "config"),
+              std::vector<std::string>{"homeplaces.defaults"});
 }
+
+const char* const no_home = "Can't find the home directory: no password entry and no HOME\n";
+
+const run_case home_cases[] = {
+    {.name = "environment_is_the_fallback",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare = [](sandbox_home& sandbox) { sandbox.password_entry = false; },
+     .then =
+         [](sandbox_home& sandbox) {
+             EXPECT_TRUE(testing_support::is_directory(sandbox.decoy_home + "/Desktop"));
+             EXPECT_TRUE(testing_support::exists(sandbox.decoy_home + "/.config/homeplaces.dirs"));
+             EXPECT_TRUE(directory_entries(sandbox.home).empty());
+         }},
+    {.name = "no_home_stops_a_login",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare = without_a_home,
+     .status = 1,
+     .err = no_home,
+     .then = expect_nothing_but_the_defaults},
+    {.name = "no_home_stops_a_set",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare = without_a_home,
+     .arguments = {"--set", "MUSIC", "/m"},
+     .status = 1,
+     .err = no_home,
+     .then = expect_nothing_but_the_defaults},
+    // The query says whose message it is, as it does for its other failures.
+    {.name = "no_home_stops_the_query",
+     .defaults = "DESKTOP=Desktop\n",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             without_a_home(sandbox);
+             sandbox.program = updater_testing::dir_query_program;
+         },
+     .arguments = {"DESKTOP"},
+     .status = 1,
+     .err = std::string("xdg-homeplaces-dir: ") + no_home},
+    // With an empty home every absolute path begins with it: "/d" becomes "d".
+    {.name = "empty_password_field_is_a_home_and_wins_over_home",
+     .prepare =
+         [](sandbox_home& sandbox) {
+             sandbox.home = "";
+             sandbox.extra_environment = {"XDG_CONFIG_HOME=" + sandbox.dir / "config"};
+         },
+     .arguments = {"--set", "DESKTOP", "/d"},
+     .then =
+         [](sandbox_home& sandbox) {
+             EXPECT_TRUE(testing_support::read_file(sandbox.dir / "config/homeplaces.dirs")
+                             ->ends_with("XDG_DESKTOP_DIR=\"$HOME/d\"\n"));
+         }},
+};
+
+INSTANTIATE_TEST_SUITE_P(HomeDirectory, RunCases, testing::ValuesIn(home_cases), case_name{});
 
 // A share that no longer answers would hold up every login: an entry outside the home, its
 // ".." taken as text, is kept as it is, there or not, without the run looking at it at all.

@@ -27,12 +27,15 @@ void unit_test::SetUp() {
 }
 
 void unit_test::read_list() {
-    updater::read_list_of(run, updater::settle_list_target(run));
+    updater::list_target target;
+    ASSERT_FALSE(updater::settle_list_target(run, target));
+    ASSERT_FALSE(updater::read_list_of(run, target));
 }
 
 bool unit_test::write_list() {
-    const updater::list_target target = updater::settle_list_target(run);
-    return updater::write_list_file(run.current_assignments, target.written(), target.lock);
+    updater::list_target target;
+    return !updater::settle_list_target(run, target) &&
+           updater::write_list_file(run.current_assignments, target.written(), target.lock);
 }
 
 }  // namespace updater_testing

@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "formats/list_reader.h"
+#include "run/run_end_message.h"
 #include "steps/configuration_search.h"
 #include "support/error_text.h"
 #include "support/home_relative_path.h"
@@ -153,6 +156,14 @@ std::optional<listing_ends> listing_asked(int argc, char** argv) {
     return std::nullopt;
 }
 
+// Without a home there is no list to read: the query ends as the updater does.
+std::string query_home() {
+    std::optional<std::string> home = find_home_directory();
+    if (!home)
+        std::exit(say_run_end(run_end{end_reason::no_home}, "xdg-homeplaces-dir: "));
+    return std::move(*home);
+}
+
 // No list name begins with '-', so these words can never be a name asked for.
 // None, reported, when the list cannot be read.
 std::optional<std::string> answer_for(std::string_view argument) {
@@ -160,8 +171,7 @@ std::optional<std::string> answer_for(std::string_view argument) {
         return dir_query_usage;
     if (argument == "--version")
         return version_text("xdg-homeplaces-dir");
-    std::optional<std::string> directory =
-        queried_directory(find_home_directory("xdg-homeplaces-dir: "), argument);
+    std::optional<std::string> directory = queried_directory(query_home(), argument);
     if (directory)
         *directory += '\n';
     return directory;
@@ -177,7 +187,7 @@ int run_dir_query(int argc, char** argv) {
         return 2;
     }
     if (listing) {
-        if (!list_directories(find_home_directory("xdg-homeplaces-dir: "), *listing, stdout))
+        if (!list_directories(query_home(), *listing, stdout))
             return 1;
     } else {
         std::optional<std::string> answer = answer_for(argv[1]);

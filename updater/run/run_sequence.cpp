@@ -14,15 +14,17 @@
 #include "formats/list_syntax.h"
 #include "formats/list_writer.h"
 #include "run/command_line.h"
+#include "run/run_end_message.h"
 #include "steps/configuration_search.h"
 #include "steps/defaults_file.h"
-#include "steps/folder_moves.h"
+#include "steps/folder_renaming.h"
 #include "steps/list_target.h"
 #include "steps/locale_file.h"
 #include "steps/name_localisation.h"
 #include "steps/reconciliation.h"
 #include "steps/rename_journal.h"
 #include "steps/settings_file.h"
+#include "support/directory_paths.h"
 #include "support/home_relative_path.h"
 #include "support/memory_refusal.h"
 #include "support/text_utilities.h"
@@ -43,10 +45,11 @@ void start_up(const char* built_in_catalogue_dir) {
     textdomain(text_domain);
 }
 
-// A journal of renamed folders goes once the list says what it said; the locale file, saved
-// or not, then records the language the names were made for. False when it was not saved.
-bool finish_rename_journal(run_state& run, const list_target& target,
-                           const rename_outcome& renames) {
+// A journal of renamed folders goes once the list written names the folders where they now
+// are; the locale file then records the language the names were made for. False when the
+// locale file was not saved.
+[[nodiscard]] bool finish_rename_journal(run_state& run, const list_target& target,
+                                         const rename_outcome& renames) {
     if (!renames.journal_pending)
         return true;
     remove_rename_journal(target);
@@ -68,9 +71,12 @@ int set_one_assignment(run_state& run) {
             options.set_path->c_str());
         return 1;
     }
-    list_target target = settle_list_target(run);
-    read_list_of(run, target);
-    const rename_outcome renames = move_folders(run, target);
+    list_target target;
+    if (step_result failure = settle_list_target(run, target))
+        return say_run_end(*failure);
+    if (step_result failure = read_list_of(run, target))
+        return say_run_end(*failure);
+    const rename_outcome renames = finish_journal_and_rename(run, target);
     if (std::optional<std::size_t> existing =
             find_assignment(run.current_assignments, *options.set_name)) {
         run.current_assignments.replace_path(*existing, path);
@@ -79,7 +85,8 @@ int set_one_assignment(run_state& run) {
     }
     if (!write_list_file(run.current_assignments, target.written(), target.lock))
         return 1;
-    finish_rename_journal(run, target, renames);
+    // A --set asks for one entry: whether the locale file was saved does not change its status.
+    static_cast<void>(finish_rename_journal(run, target, renames));
     // Shells unescape the list; a reader that takes the text between the quotes as it stands
     // does not, and would show another path than the one stored.
     if (std::strpbrk(path.c_str(), shell_specials) != nullptr)
@@ -97,42 +104,53 @@ int set_one_assignment(run_state& run) {
 }
 
 // A login with nothing to write takes no lock, so that a configuration directory it cannot
-// write (a read-only mount, a list without a lock file beside it) does not fail it. One that
-// must write reads the list again under the lock and decides again.
-bool ends_without_writing(run_state& run) {
-    const std::optional<list_target> seen = look_at_list_target(run);
-    if (!seen || rename_journal_lies_beside(*seen))
-        return false;
-    read_list_of(run, *seen);
-    std::string said;
-    if (!run.list_changed && !reconciliation_writes(run, said)) {
-        move_folders(run, *seen);
-        std::fputs(said.c_str(), stderr);
-        return true;
+// write (a read-only mount, a list without a lock file beside it) does not fail it, and walks
+// to the list once. One that must write reads the list again under the lock and decides
+// again. The run's status when it ends here; nothing when it goes on to write.
+std::optional<int> ends_without_writing(run_state& run, const list_target& seen) {
+    if (!may_be_left_unlocked(seen) || rename_journal_lies_beside(seen))
+        return std::nullopt;
+    if (step_result failure = read_list_of(run, seen))
+        return say_run_end(*failure);
+    std::string messages;
+    if (!run.list_changed && !reconciliation_writes(run, messages)) {
+        hint_at_renaming(run, seen);
+        std::fputs(messages.c_str(), stderr);
+        return 0;
     }
     run.current_assignments = assignment_list();
     run.list_changed = false;
-    return false;
+    return std::nullopt;
 }
 
 int run_steps(run_state& run) {
     // Before the settings and the defaults, which would be read from there too.
-    refuse_shared_configuration(run.home);
+    const list_target seen = look_at_list_target(run);
+    if (step_result refused = refuse_shared_place(seen))
+        return say_run_end(*refused);
     read_settings(run);
-    if (run.encoding_name && !open_name_converter(run))
-        return 1;
+    if (run.encoding_name) {
+        if (step_result failure = open_name_converter(run))
+            return say_run_end(*failure);
+    }
     if (run.options.set_name)
         return set_one_assignment(run);
     // A --rename is asked for by a person, as a --set is.
     if (!run.settings_enabled && !run.options.rename_mode)
         return 0;
-    read_defaults_file(run);
-    if (!run.options.dummy_target && !run.options.rename_mode && ends_without_writing(run))
-        return 0;
-    list_target target = settle_list_target(run);
-    read_list_of(run, target);
+    if (step_result failure = read_defaults_file(run))
+        return say_run_end(*failure);
+    if (!run.options.previews() && !run.options.rename_mode) {
+        if (std::optional<int> status = ends_without_writing(run, seen))
+            return *status;
+    }
+    list_target target;
+    if (step_result failure = settle_list_target(run, target))
+        return say_run_end(*failure);
+    if (step_result failure = read_list_of(run, target))
+        return say_run_end(*failure);
     bool list_was_empty = run.current_assignments.empty();
-    const rename_outcome renames = move_folders(run, target);
+    const rename_outcome renames = finish_journal_and_rename(run, target);
     reconcile_defaults(run, renames.previewed);
     // The list is written after moves even when they changed no entry, so that the journal
     // can go.
@@ -143,7 +161,7 @@ int run_steps(run_state& run) {
     bool locale_saved = true;
     if (renames.journal_pending) {
         locale_saved = finish_rename_journal(run, target, renames);
-    } else if (!options.dummy_target &&
+    } else if (!options.previews() &&
                (options.rename_mode || (list_written && (list_was_empty || options.force_mode)))) {
         locale_saved = write_locale_file(run, target.lock);
     }
@@ -196,7 +214,10 @@ void run_program(int argc, char** argv, const char* built_in_catalogue_dir) {
     }
     run_state run;
     // Every path of a run hangs off the home directory: without one nothing is touched.
-    run.home = find_home_directory("");
+    std::optional<std::string> home = find_home_directory();
+    if (!home)
+        std::exit(say_run_end(run_end{end_reason::no_home}));
+    run.home = std::move(*home);
     run.options = std::move(command.options);
     std::exit(run_steps(run));
 }

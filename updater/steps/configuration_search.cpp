@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace updater {
@@ -27,7 +26,7 @@ bool is_regular_file(const std::string& path) {
 
 }  // namespace
 
-std::string find_home_directory(std::string_view message_prefix) {
+std::optional<std::string> find_home_directory() {
     // The password entry wins over HOME. The entry is looked up by user ID alone: opening the
     // whole database around it would load every configured name-service module.
     const passwd* entry = getpwuid(getuid());
@@ -35,9 +34,7 @@ std::string find_home_directory(std::string_view message_prefix) {
         return entry->pw_dir;
     if (const char* home = std::getenv("HOME"))
         return home;
-    std::fprintf(stderr, "%.*sCan't find the home directory: no password entry and no HOME\n",
-                 static_cast<int>(message_prefix.size()), message_prefix.data());
-    std::exit(1);
+    return std::nullopt;
 }
 
 std::string config_home_file(std::string_view home, std::string_view file_name) {
@@ -46,21 +43,6 @@ std::string config_home_file(std::string_view home, std::string_view file_name) 
         return join_text(config_home, "/", file_name);
     }
     return join_text(home, "/.config", "/", file_name);
-}
-
-text_list split_colon_list(const char* text) {
-    text_list elements;
-    if (text == nullptr)
-        return elements;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        auto colon = rest.find(':');
-        elements.emplace_back(rest.substr(0, colon));
-        if (colon == std::string_view::npos)
-            break;
-        rest.remove_prefix(colon + 1);
-    }
-    return elements;
 }
 
 text_list config_search(std::string_view home, std::string_view file_name) {
@@ -76,11 +58,6 @@ text_list config_search(std::string_view home, std::string_view file_name) {
             found.push_back(std::move(candidate));
     }
     return found;
-}
-
-bool is_directory(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace updater

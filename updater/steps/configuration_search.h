@@ -2,6 +2,7 @@
 #pragma once
 // Where the updater's files are: the home directory and the XDG configuration directories.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,18 +10,14 @@
 
 namespace updater {
 
-// The home directory from the password database, else from HOME; ends the run when there is
+// The home directory from the password database, else from HOME; nothing when there is
 // neither.
-std::string find_home_directory(std::string_view message_prefix);
+[[nodiscard]] std::optional<std::string> find_home_directory();
 
 // The per-user path of a configuration file; nothing is looked at on disk.
 std::string config_home_file(std::string_view home, std::string_view file_name);
 
-text_list split_colon_list(const char* text);
-
 // The existing copies of a configuration file, the per-user copy first.
 text_list config_search(std::string_view home, std::string_view file_name);
-
-bool is_directory(const std::string& path);
 
 }  // namespace updater

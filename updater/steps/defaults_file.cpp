@@ -2,8 +2,8 @@
 #include "steps/defaults_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "steps/configuration_search.h"
 #include "support/line_reader.h"
@@ -75,18 +75,17 @@ defaults_found load_defaults_file(run_state& run, std::string& first_copy) {
     return defaults_found::read;
 }
 
-void read_defaults_file(run_state& run) {
+step_result read_defaults_file(run_state& run) {
     std::string first_copy;
     switch (load_defaults_file(run, first_copy)) {
         case defaults_found::read:
-            return;
+            break;
         case defaults_found::none:
-            std::fputs("No default user directories\n", stderr);
-            std::exit(1);
+            return run_end{end_reason::no_defaults};
         case defaults_found::unreadable:
-            std::fprintf(stderr, "Can't open %s\n", first_copy.c_str());
-            std::exit(1);
+            return run_end{end_reason::defaults_not_read, std::move(first_copy)};
     }
+    return std::nullopt;
 }
 
 }  // namespace updater

@@ -8,6 +8,7 @@
 
 #include "formats/dir_assignment.h"
 #include "steps/run_state.h"
+#include "support/run_end.h"
 
 namespace updater {
 
@@ -17,9 +18,9 @@ enum class defaults_found { read, none, unreadable };
 
 // Fills default_assignments from the first copy found, whose path goes into `first_copy`;
 // says nothing of a missing or unreadable one.
-defaults_found load_defaults_file(run_state& run, std::string& first_copy);
+[[nodiscard]] defaults_found load_defaults_file(run_state& run, std::string& first_copy);
 
-// The same, ending the run when there is no copy or the first cannot be read.
-void read_defaults_file(run_state& run);
+// The same, giving back why the run ends when there is no copy or the first cannot be read.
+[[nodiscard]] step_result read_defaults_file(run_state& run);
 
 }  // namespace updater

@@ -3,13 +3,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "formats/list_reader.h"
 #include "steps/configuration_search.h"
-#include "support/error_text.h"
 #include "support/regular_file.h"
 
 namespace updater {
@@ -26,92 +23,88 @@ bool replaceable(const resolved_target& list) {
            (!list.exists || (S_ISREG(list.status.st_mode) && has_trusted_owner(list.status)));
 }
 
-// Says once that the list's place is open to other users; the run then changes nothing.
-[[noreturn]] void refuse_shared_place(const resolved_target& list) {
-    std::fprintf(stderr, "Can't use homeplaces.dirs: %s\n", ownership_refusal(list).c_str());
-    std::exit(1);
+run_end shared_place(const resolved_target& list) {
+    return run_end{end_reason::shared_configuration, ownership_refusal(list)};
 }
 
-[[noreturn]] void cannot_save(const resolved_target& list) {
+run_end cannot_save(const resolved_target& list) {
     if (list.open_to_others)
-        refuse_shared_place(list);
-    const std::string refusal = ownership_refusal(list);
+        return shared_place(list);
     if (list.directory_not_made)
-        std::fputs("Can't save homeplaces.dirs, failed to create directory\n", stderr);
-    else if (refusal.empty())
-        std::fputs("Can't save homeplaces.dirs\n", stderr);
-    else
-        std::fprintf(stderr, "Can't save homeplaces.dirs: %s\n", refusal.c_str());
-    std::exit(1);
+        return run_end{end_reason::list_directory_not_made};
+    return run_end{end_reason::list_not_saved, ownership_refusal(list)};
 }
 
 // The list, locked, once its links lead where they led before the lock was taken.
-void lock_the_list(list_target& target, const std::string& path, lock_deadline give_up) {
+step_result lock_the_list(list_target& target, const std::string& path, lock_deadline give_up) {
     bool told_unlockable = false;
     for (int attempt = 0;; ++attempt) {
         if (!replaceable(target.list))
-            cannot_save(target.list);
+            return cannot_save(target.list);
         // Let go of a lock that guards another file now, before waiting for the next.
         target.lock = list_lock{};
-        target.lock = lock_replacement_of(target.list, give_up);
+        if (step_result failure = lock_replacement_of(target.list, give_up, target.lock))
+            return failure;
         if (target.lock.unsupported && !told_unlockable) {
             std::fputs("homeplaces.dirs cannot be locked here; going on without a lock\n", stderr);
             told_unlockable = true;
         }
         resolved_target again = resolve_target(path, missing_directory::stays_missing);
         if (same_place(again, target.list))
-            return;
+            return std::nullopt;
         target.list = std::move(again);
-        // Unlocked, the latest look is as good as any.
+        // Without a lock no other run waits for this one, so waiting for the link to settle
+        // gains nothing: the list is taken where it was last seen.
         if (!target.lock.held() || attempt + 1 == max_settle_attempts) {
             if (!replaceable(target.list))
-                cannot_save(target.list);
-            return;
+                return cannot_save(target.list);
+            return std::nullopt;
         }
     }
 }
 
 }  // namespace
 
-list_target settle_list_target(const run_state& run) {
-    list_target target;
+step_result settle_list_target(const run_state& run, list_target& target) {
+    target = list_target{};
     const std::string path = config_home_file(run.home, "homeplaces.dirs");
-    if (run.options.dummy_target) {
+    if (run.options.previews()) {
         target.list = resolve_target(path, missing_directory::stays_missing);
         if (target.list.open_to_others)
-            refuse_shared_place(target.list);
+            return shared_place(target.list);
         target.dummy = resolve_target(*run.options.dummy_target, missing_directory::is_made,
                                       directory_trust::root_or_owner);
         // A preview leaves the list and its lock alone; only a dummy target that is the list
         // itself is replaced as the list is.
         if (!same_place(*target.dummy, target.list))
-            return target;
+            return std::nullopt;
         target.dummy.reset();
     }
     // Made as the writer would make it: the lock needs it from the start.
     target.list = resolve_target(path, missing_directory::is_made);
-    lock_the_list(target, path, lock_wait_deadline(run.options.set_name ? set_wait : login_wait));
-    return target;
+    return lock_the_list(target, path,
+                         lock_wait_deadline(run.options.set_name ? set_wait : login_wait));
 }
 
-std::optional<list_target> look_at_list_target(const run_state& run) {
+list_target look_at_list_target(const run_state& run) {
     list_target target;
     target.list = resolve_target(config_home_file(run.home, "homeplaces.dirs"),
                                  missing_directory::stays_missing);
-    // A list not made yet needs its directory; a refused one is said under the lock's rules.
-    if (!replaceable(target.list) || !target.list.exists)
-        return std::nullopt;
     return target;
 }
 
-void refuse_shared_configuration(std::string_view home) {
-    const resolved_target list =
-        resolve_target(config_home_file(home, "homeplaces.dirs"), missing_directory::stays_missing);
-    if (list.open_to_others)
-        refuse_shared_place(list);
+step_result refuse_shared_place(const list_target& target) {
+    if (target.list.open_to_others)
+        return shared_place(target.list);
+    return std::nullopt;
 }
 
-void read_list_of(run_state& run, const list_target& target) {
+bool may_be_left_unlocked(const list_target& target) {
+    // A list not made yet needs its directory; a refused one is said under the lock's rules.
+    return replaceable(target.list) && target.list.exists;
+}
+
+step_result read_list_of(run_state& run, const list_target& target) {
     const resolved_target& list = target.list;
     int error = list.resolved() ? 0 : list.error;
     if (list.resolved() && list.exists) {
@@ -124,14 +117,13 @@ void read_list_of(run_state& run, const list_target& target) {
     } else if (list.resolved()) {
         error = ENOENT;
     }
+    if (list.open_to_others)
+        return shared_place(list);
     // A missing file is a first run; any other failure hides lines that a rewrite would lose.
     // A preview goes on with what it read.
-    if (list.open_to_others)
-        refuse_shared_place(list);
-    if (error != 0 && error != ENOENT && error != ENOTDIR && !target.dummy) {
-        std::fprintf(stderr, "Can't read homeplaces.dirs: %s\n", error_text(error).c_str());
-        std::exit(1);
-    }
+    if (error != 0 && error != ENOENT && error != ENOTDIR && !target.dummy)
+        return run_end{end_reason::list_not_read, {}, error};
+    return std::nullopt;
 }
 
 }  // namespace updater

@@ -5,11 +5,11 @@
 // file's lines into another.
 
 #include <optional>
-#include <string_view>
 
 #include "steps/run_state.h"
 #include "support/list_lock.h"
 #include "support/resolved_target.h"
+#include "support/run_end.h"
 
 namespace updater {
 
@@ -22,21 +22,26 @@ struct list_target {
     const resolved_target& written() const { return dummy ? *dummy : list; }
 };
 
-// Resolves the list and the dummy target and, unless the run only previews, takes the
-// list's lock. A run that could not save the list there ends here, having changed nothing.
-list_target settle_list_target(const run_state& run);
+// Resolves the list and the dummy target into `target` and, unless the run only previews,
+// takes the list's lock. Gives back why a run that could not save the list there ends, having
+// changed nothing.
+[[nodiscard]] step_result settle_list_target(const run_state& run, list_target& target);
 
-// The list as it stands, resolved without the lock and without making its directory, for a
-// plain run to decide whether it writes at all; nothing when the list could not be saved
-// there, which settle_list_target reports.
-std::optional<list_target> look_at_list_target(const run_state& run);
+// The list as it stands, resolved without the lock and without making its directory: the one
+// walk of a login that writes nothing.
+list_target look_at_list_target(const run_state& run);
 
-// Ends the run, having read nothing, when the user's configuration lies where other users can
-// write: their files beside the list would be taken for the user's.
-void refuse_shared_configuration(std::string_view home);
+// Why a run ends, having read nothing, when the user's configuration lies where other users
+// can write: their files beside the list would be taken for the user's.
+[[nodiscard]] step_result refuse_shared_place(const list_target& target);
 
-// Appends the assignments of the target's list; a missing list adds nothing. A list that
-// cannot be read whole ends the run, but for a preview, which shows what was read.
-void read_list_of(run_state& run, const list_target& target);
+// Whether a list looked at without the lock may decide a run that writes nothing: it exists,
+// and a run that wrote it would replace it there.
+bool may_be_left_unlocked(const list_target& target);
+
+// Appends the assignments of the target's list; a missing list adds nothing. Gives back why
+// the run ends when the list cannot be read whole, but for a preview, which shows what was
+// read.
+[[nodiscard]] step_result read_list_of(run_state& run, const list_target& target);
 
 }  // namespace updater

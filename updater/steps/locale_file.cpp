@@ -3,14 +3,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "steps/configuration_search.h"
 #include "support/list_replacement.h"
 #include "support/regular_file.h"
 #include "support/resolved_target.h"
+#include "support/text_utilities.h"
 
 namespace updater {
 
@@ -33,9 +36,30 @@ resolved_target locale_file_place(std::string_view home) {
                           missing_directory::stays_missing);
 }
 
+// Whether one of LANGUAGE's languages is the message locale's own or the language alone of it,
+// such as de_DE or de for de_DE: gettext looks into those catalogues for the locale anyway.
+bool is_form_of(std::string_view language, std::string_view locale) {
+    language = locale_file_text(language);
+    return locale.starts_with(language) &&
+           (locale.size() == language.size() || locale[language.size()] == '_' ||
+            locale[language.size()] == '@');
+}
+
+// Whether LANGUAGE, which gettext reads before the message locale, may choose a name the
+// message locale does not.
+bool language_may_choose_other_names(std::string_view locale) {
+    const text_list languages = split_colon_list(std::getenv("LANGUAGE"));
+    return std::any_of(languages.begin(), languages.end(), [locale](const std::string& language) {
+        return !language.empty() && !is_form_of(language, locale);
+    });
+}
+
 }  // namespace
 
 bool locale_file_records_current(std::string_view home) {
+    const std::string_view current = current_locale_text();
+    if (language_may_choose_other_names(current))
+        return false;
     const resolved_target place = locale_file_place(home);
     if (!place.resolved() || !place.exists || !has_trusted_owner(place.status))
         return false;
@@ -46,7 +70,7 @@ bool locale_file_records_current(std::string_view home) {
     char text[256];
     ssize_t got = read(file.number, text, sizeof text);
     return got >= 0 && static_cast<std::size_t>(got) < sizeof text &&
-           std::string_view(text, static_cast<std::size_t>(got)) == current_locale_text();
+           std::string_view(text, static_cast<std::size_t>(got)) == current;
 }
 
 bool write_locale_file(const run_state& run, const list_lock& lock) {

@@ -12,11 +12,12 @@ namespace updater {
 // The locale name without its character set and anything after it.
 std::string_view locale_file_text(std::string_view locale_name);
 
-// Whether the file, read where it is written, records the message locale the run has now.
+// Whether the file, read where it is written, records the message locale the run has now,
+// and LANGUAGE names no other language, so that the folders' names are this locale's.
 bool locale_file_records_current(std::string_view home);
 
 // Replaces the file as the list is replaced, under the list's `lock`; a failure is reported
 // and changes nothing else. True when it was written.
-bool write_locale_file(const run_state& run, const list_lock& lock);
+[[nodiscard]] bool write_locale_file(const run_state& run, const list_lock& lock);
 
 }  // namespace updater

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -113,14 +112,12 @@ bool same_components(std::string_view name, std::string_view converted) {
 
 }  // namespace
 
-bool open_name_converter(run_state& run) {
+step_result open_name_converter(run_state& run) {
     iconv_t converter = iconv_open(run.encoding_name->c_str(), "UTF-8");
-    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
-        std::fprintf(stderr, "Can't convert from UTF-8 to %s\n", run.encoding_name->c_str());
-        return false;
-    }
+    if (reinterpret_cast<std::intptr_t>(converter) == -1)
+        return run_end{end_reason::unknown_encoding, *run.encoding_name};
     run.name_converter = converter;
-    return true;
+    return std::nullopt;
 }
 
 std::string in_filename_encoding(const std::optional<iconv_t>& converter, std::string name) {

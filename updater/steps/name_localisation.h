@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "steps/run_state.h"
+#include "support/run_end.h"
 
 namespace updater {
 
-// Opens the converter from UTF-8 to encoding_name; false, reported, when it cannot.
-bool open_name_converter(run_state& run);
+// Opens the converter from UTF-8 to encoding_name; gives back why the run ends when it cannot.
+[[nodiscard]] step_result open_name_converter(run_state& run);
 
 // What the text of one component of a path becomes.
 using component_translator = std::function<std::string_view(const std::string& component)>;

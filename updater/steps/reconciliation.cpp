@@ -11,6 +11,7 @@
 
 #include "steps/configuration_search.h"
 #include "steps/name_localisation.h"
+#include "support/directory_paths.h"
 #include "support/folder_move.h"
 #include "support/home_relative_path.h"
 #include "support/text_utilities.h"
@@ -37,10 +38,6 @@ const untranslated_dir_name* find_untranslated(std::string_view name) {
             return &row;
     }
     return nullptr;
-}
-
-bool make_one_directory(const char* path) {
-    return mkdir(path, 0755) == 0 || errno == EEXIST;
 }
 
 void report_uncreatable(const std::string& path) {
@@ -76,7 +73,7 @@ bool is_or_becomes_directory(const run_state& run, const pass_state& pass,
                              const std::string& path) {
     if (is_directory(path))
         return true;
-    if (!run.options.dummy_target)
+    if (!run.options.previews())
         return false;
     std::string normal = normal_form(path);
     return pass.planned.contains(normal) ||
@@ -88,7 +85,7 @@ bool is_or_becomes_directory(const run_state& run, const pass_state& pass,
 // false, reported, when it cannot be made.
 bool create_or_plan_directory(const run_state& run, pass_state& pass,
                               const std::string& full_path) {
-    if (run.options.dummy_target) {
+    if (run.options.previews()) {
         plan_directory_path(pass, full_path);
         return true;
     }
@@ -116,29 +113,32 @@ bool passes_through_broken_link(const std::string& full_path) {
     }
 }
 
+// Whether a default's entry is added or changed: a pass that only decides notes that the run
+// would write, and a directory that cannot be made leaves the entry as it is.
+bool entry_changes(run_state& run, pass_state& pass, const std::string& full_path) {
+    if (pass.deciding) {
+        pass.writes = true;
+        return false;
+    }
+    if (!create_or_plan_directory(run, pass, full_path))
+        return false;
+    run.list_changed = true;
+    return true;
+}
+
 void add_new_assignment(run_state& run, pass_state& pass, std::string_view name,
                         std::size_t& element, const std::string& path,
                         const std::string& full_path) {
-    if (pass.deciding) {
-        pass.writes = true;
+    if (!entry_changes(run, pass, full_path))
         return;
-    }
-    if (!create_or_plan_directory(run, pass, full_path))
-        return;
-    run.list_changed = true;
     run.current_assignments.append(name, path);
     element = run.current_assignments.size() - 1;
 }
 
 void change_assignment(run_state& run, pass_state& pass, std::size_t element,
                        const std::string& path, const std::string& full_path) {
-    if (pass.deciding) {
-        pass.writes = true;
+    if (!entry_changes(run, pass, full_path))
         return;
-    }
-    if (!create_or_plan_directory(run, pass, full_path))
-        return;
-    run.list_changed = true;
     assignment_view existing = run.current_assignments[element];
     std::printf("Moving %s directory from %s to %s\n", existing.name.data(), existing.path_text(),
                 path.c_str());
@@ -232,25 +232,6 @@ bool reconciliation_writes(run_state& run, std::string& said) {
     if (!pass.writes)
         said = std::move(pass.said);
     return pass.writes;
-}
-
-bool create_directory_path(const std::string& path) {
-    std::string partial = path;
-    std::size_t i = 0;
-    while (i < partial.size()) {
-        while (i < partial.size() && partial[i] == '/')
-            ++i;
-        while (i < partial.size() && partial[i] != '/')
-            ++i;
-        if (i < partial.size()) {
-            partial[i] = '\0';
-            bool made = make_one_directory(partial.c_str());
-            partial[i] = '/';
-            if (!made)
-                return false;
-        }
-    }
-    return make_one_directory(partial.c_str());
 }
 
 }  // namespace updater

@@ -18,7 +18,4 @@ void reconcile_defaults(run_state& run, std::span<const folder_move> previewed_m
 // anything; when it would not, `said` is what the run says of the entries it keeps.
 bool reconciliation_writes(run_state& run, std::string& said);
 
-// Creates a directory and every missing one above it, mode 0755.
-bool create_directory_path(const std::string& path);
-
 }  // namespace updater

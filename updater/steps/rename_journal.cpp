@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "support/files_beside.h"
 #include "support/list_replacement.h"
 #include "support/regular_file.h"
 
@@ -23,25 +24,6 @@ constexpr std::string_view journal_header = "xdg-homeplaces-update renames 1\n";
 constexpr mode_t journal_mode = 0600;
 // Larger than any journal a list of names could need.
 constexpr std::size_t longest_journal = std::size_t{64} << 20;
-
-// The journal's place: the directory the list is replaced in, which the run resolved.
-resolved_target journal_beside(const resolved_target& list) {
-    resolved_target journal;
-    journal.error = list.error;
-    if (!list.resolved())
-        return journal;
-    journal.directory = file_descriptor(fcntl(list.directory.number, F_DUPFD_CLOEXEC, 0));
-    if (!journal.directory.is_open()) {
-        journal.error = errno;
-        return journal;
-    }
-    journal.name = rename_journal_name;
-    journal.directory_text = list.directory_text;
-    journal.directory_status = list.directory_status;
-    journal.exists = fstatat(journal.directory.number, journal.name.c_str(), &journal.status,
-                             AT_SYMLINK_NOFOLLOW) == 0;
-    return journal;
-}
 
 // One read, again when a signal broke it off.
 ssize_t read_some(int descriptor, char* buffer, std::size_t size) {
@@ -86,7 +68,7 @@ std::optional<std::vector<folder_move>> parse_journal(std::string_view text) {
 }  // namespace
 
 bool write_rename_journal(const list_target& target, std::span<const folder_move> moves) {
-    const resolved_target journal = journal_beside(target.list);
+    const resolved_target journal = resolve_beside(target.list, rename_journal_name);
     return replace_file(journal, journal_mode, target.lock, [moves](std::FILE* file) {
         bool written = std::fputs(std::string(journal_header).c_str(), file) != EOF;
         for (const folder_move& move : moves)
@@ -103,7 +85,7 @@ void report_journal_left(const rename_journal& journal, std::string_view reason)
 
 rename_journal read_rename_journal(const list_target& target) {
     rename_journal found;
-    const resolved_target journal = journal_beside(target.list);
+    const resolved_target journal = resolve_beside(target.list, rename_journal_name);
     if (!journal.resolved() || !journal.exists)
         return found;
     found.present = true;
@@ -156,7 +138,7 @@ bool rename_journal_lies_beside(const list_target& target) {
 }
 
 void remove_rename_journal(const list_target& target) {
-    const resolved_target journal = journal_beside(target.list);
+    const resolved_target journal = resolve_beside(target.list, rename_journal_name);
     if (!journal.resolved() || !journal.exists || !S_ISREG(journal.status.st_mode) ||
         !has_trusted_owner(journal.status))
         return;

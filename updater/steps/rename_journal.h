@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "steps/list_target.h"
+#include "support/files_beside.h"
 #include "support/folder_move.h"
 
 namespace updater {
 
-inline constexpr std::string_view rename_journal_name = "homeplaces.renames";
-
 // Replaces the journal with the moves, under the list's lock; true once it is on disk.
-bool write_rename_journal(const list_target& target, std::span<const folder_move> moves);
+[[nodiscard]] bool write_rename_journal(const list_target& target,
+                                        std::span<const folder_move> moves);
 
 struct rename_journal {
     bool present = false;  // something is at the journal's name
@@ -37,8 +37,8 @@ rename_journal read_rename_journal(const list_target& target);
 // removes it.
 void report_journal_left(const rename_journal& journal, std::string_view reason);
 
-// Removes the journal once the list says what it said; only a regular file of the user's or
-// root's is removed.
+// Removes the journal once the list written names the folders where they now are; only a regular
+// file of the user's or root's is removed.
 void remove_rename_journal(const list_target& target);
 
 }  // namespace updater

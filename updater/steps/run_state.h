@@ -19,6 +19,9 @@ struct run_options {
     std::optional<std::string> dummy_target;
     std::optional<std::string> set_name;
     std::optional<std::string> set_path;
+
+    // A --dummy-output run shows what it would write and changes nothing on disk.
+    bool previews() const { return dummy_target.has_value(); }
 };
 
 struct run_state {

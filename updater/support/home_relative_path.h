@@ -21,7 +21,7 @@ std::string home_relative_path(std::string_view home, std::string_view path);
 std::string textual_form(std::string_view path);
 
 // The path with every link resolved, when it exists.
-std::optional<std::string> real_path(const std::string& path);
+[[nodiscard]] std::optional<std::string> real_path(const std::string& path);
 
 // The home as the password entry gives it, and the path it resolves to, looked up once at the
 // first entry that needs it.

@@ -8,6 +8,7 @@
 
 #include "support/file_descriptor.h"
 #include "support/resolved_target.h"
+#include "support/run_end.h"
 
 namespace updater {
 
@@ -30,8 +31,10 @@ inline constexpr std::chrono::milliseconds login_wait{5000};
 inline constexpr std::chrono::milliseconds set_wait{30000};
 lock_deadline lock_wait_deadline(std::chrono::milliseconds longest);
 
-// Waits for the other runs that replace the target's file until the deadline. A run that
-// cannot have the lock where locks exist ends here, having changed nothing.
-list_lock lock_replacement_of(const resolved_target& target, lock_deadline give_up);
+// Waits for the other runs that replace the target's file until the deadline, and holds their
+// lock in `lock`. Gives back why a run that cannot have it where locks exist ends, having
+// changed nothing.
+[[nodiscard]] step_result lock_replacement_of(const resolved_target& target, lock_deadline give_up,
+                                              list_lock& lock);
 
 }  // namespace updater

@@ -14,13 +14,12 @@
 #include <string_view>
 
 #include "support/file_descriptor.h"
-#include "support/text_utilities.h"
+#include "support/files_beside.h"
 
 namespace updater {
 
 namespace {
 
-constexpr std::string_view temporary_infix = ".tmp-";
 constexpr std::size_t unique_length = 6;
 constexpr std::string_view unique_characters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -29,21 +28,6 @@ constexpr int max_temporary_attempts = 100;
 
 bool is_unique_character(char c) {
     return unique_characters.find(c) != std::string_view::npos;
-}
-
-// ".<name>.tmp-" and six letters or digits: a form no person would choose for a file.
-bool is_temporary_name(std::string_view entry, std::string_view name) {
-    if (!entry.starts_with('.'))
-        return false;
-    entry.remove_prefix(1);
-    if (!entry.starts_with(name))
-        return false;
-    entry.remove_prefix(name.size());
-    if (!entry.starts_with(temporary_infix))
-        return false;
-    entry.remove_prefix(temporary_infix.size());
-    return entry.size() == unique_length &&
-           std::all_of(entry.begin(), entry.end(), is_unique_character);
 }
 
 void remove_leftover_temporaries(int directory, std::string_view name) {
@@ -56,7 +40,7 @@ void remove_leftover_temporaries(int directory, std::string_view name) {
         return;
     }
     while (const dirent* entry = readdir(stream)) {
-        if (!is_temporary_name(entry->d_name, name))
+        if (!is_temporary_name_for(entry->d_name, name, unique_length, is_unique_character))
             continue;
         struct stat status {};
         if (fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -79,7 +63,7 @@ std::string unique_temporary_name(std::string_view name) {
     std::string unique;
     for (unsigned char byte : random)
         unique += unique_characters[byte % unique_characters.size()];
-    return join_text(".", name, temporary_infix, unique);
+    return temporary_name_for(name, unique);
 }
 
 struct temporary_file {

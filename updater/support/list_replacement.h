@@ -21,8 +21,8 @@ using content_writer = std::function<bool(std::FILE*)>;
 // changed, when that fails, when the directory or the file there is another user's, or when
 // what is there is no regular file. Only a run that holds `lock` removes the temporaries
 // that killed runs left: no other run can then be writing one.
-bool replace_file(const resolved_target& target, mode_t fresh_mode, const list_lock& lock,
-                  const content_writer& write);
+[[nodiscard]] bool replace_file(const resolved_target& target, mode_t fresh_mode,
+                                const list_lock& lock, const content_writer& write);
 
 // Makes a rename or removal in the directory last, where the directory can be opened.
 void sync_directory(int directory);

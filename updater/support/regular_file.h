@@ -11,10 +11,11 @@ namespace updater {
 
 // A descriptor open for reading the file, or a closed one with errno set; anything but a
 // regular file fails, and so does a symbolic link when `follow_links` is false.
-file_descriptor open_regular_for_reading(const std::string& path, bool follow_links = true);
+[[nodiscard]] file_descriptor open_regular_for_reading(const std::string& path,
+                                                       bool follow_links = true);
 
 // The same for `name` in the open `directory`, through a link only when `follow_links` is true.
-file_descriptor open_regular_for_reading_at(int directory, const std::string& name,
-                                            bool follow_links = false);
+[[nodiscard]] file_descriptor open_regular_for_reading_at(int directory, const std::string& name,
+                                                          bool follow_links = false);
 
 }  // namespace updater

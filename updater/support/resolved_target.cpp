@@ -202,6 +202,10 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
     if (path.starts_with('/'))
         target.directory_text.push_back('/');
     int hops = 0;
+    // The status of `current` once the walk has looked at it, so that no directory is looked
+    // at twice.
+    struct stat current_status {};
+    bool current_status_known = false;
     struct stat named_directory {};
     std::string named_directory_text;
     while (!left.empty()) {
@@ -213,7 +217,9 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
         // The directory the path's own last name is in holds what is kept beside that name;
         // it is judged once the links on the way have been.
         if (last && next.named && trust == directory_trust::closed_to_others) {
-            if (fstat(current.number, &named_directory) != 0)
+            if (current_status_known)
+                named_directory = current_status;
+            else if (fstat(current.number, &named_directory) != 0)
                 return failed(target, errno);
             named_directory_text = target.directory_text;
         }
@@ -222,6 +228,7 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
                 return failed(target, EISDIR);
             current = file_descriptor(
                 openat(current.number, next.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            current_status_known = false;
             target.directory_text.append(next.name).append("/");
             continue;
         }
@@ -276,9 +283,12 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
             if (!last && in_process_file_system(current.number)) {
                 current = file_descriptor(
                     openat(current.number, next.name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                current_status_known = false;
                 target.directory_text.append(next.name).append("/");
                 continue;
             }
+            // An absolute link starts again at the root.
+            current_status_known = false;
             if (int error = take_link_text(entry.number, left, current, target); error != 0)
                 return failed(target, error);
             continue;
@@ -292,12 +302,18 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
         if (!S_ISDIR(status.st_mode))
             return failed(target, ENOTDIR);
         current = std::move(entry);
+        current_status = status;
+        current_status_known = true;
         target.directory_text.append(next.name).append("/");
     }
     // "/" names a directory, never a file in one.
     if (target.name.empty())
         return failed(target, EISDIR);
-    if (!current.is_open() || fstat(current.number, &target.directory_status) != 0)
+    if (!current.is_open())
+        return failed(target, errno);
+    if (current_status_known)
+        target.directory_status = current_status;
+    else if (fstat(current.number, &target.directory_status) != 0)
         return failed(target, errno);
     if (trust == directory_trust::closed_to_others &&
         (!trusted(target.directory_status, target.directory_text, trust, target) ||

@@ -47,8 +47,9 @@ enum class directory_trust { closed_to_others, root_or_owner };
 // Follows a link only when it belongs to the running user or to root. A directory is made
 // only inside a trusted one, and with `closed_to_others` the directory the path's own last
 // name is in, and the one at the end of its links, must be trusted too.
-resolved_target resolve_target(std::string_view path, missing_directory rule,
-                               directory_trust trust = directory_trust::closed_to_others);
+[[nodiscard]] resolved_target resolve_target(
+    std::string_view path, missing_directory rule,
+    directory_trust trust = directory_trust::closed_to_others);
 
 // What belongs to the running user or to root, whose files are the system's.
 bool has_trusted_owner(const struct stat& status);

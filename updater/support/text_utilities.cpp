@@ -23,10 +23,6 @@ std::string_view base_name(std::string_view path) {
     return path.substr(leading_directories(path).size());
 }
 
-std::string hidden_name_beside(std::string_view path, std::string_view suffix) {
-    return join_text(leading_directories(path), ".", base_name(path), suffix);
-}
-
 std::string directory_of(std::string_view path) {
     std::string_view directory = leading_directories(path);
     if (directory.empty())
@@ -44,6 +40,21 @@ void chop_trailing_blanks(std::string& text) {
 void chop_trailing_blanks(std::string_view& text) {
     while (!text.empty() && is_blank(text.back()))
         text.remove_suffix(1);
+}
+
+text_list split_colon_list(const char* text) {
+    text_list elements;
+    if (text == nullptr)
+        return elements;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        auto colon = rest.find(':');
+        elements.emplace_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos)
+            break;
+        rest.remove_prefix(colon + 1);
+    }
+    return elements;
 }
 
 }  // namespace updater

@@ -31,11 +31,12 @@ std::string_view leading_directories(std::string_view path);
 // The last component of a path: all of it when it has no '/'.
 std::string_view base_name(std::string_view path);
 
-// A hidden name beside `path`, made of its own: ".<base name><suffix>" in the same directory.
-std::string hidden_name_beside(std::string_view path, std::string_view suffix);
-
 // The directory that holds a path: "." when it names none, "/" for an entry of the root.
 std::string directory_of(std::string_view path);
+
+// The elements of a colon-separated list such as XDG_CONFIG_DIRS, empty ones kept; none for
+// an absent list.
+text_list split_colon_list(const char* text);
 
 void chop_trailing_blanks(std::string& text);
 void chop_trailing_blanks(std::string_view& text);

@@ -19,9 +19,14 @@ struct rename_outcome {
     std::vector<folder_move> previewed;
 };
 
-// Runs before reconciliation, holding the list's lock unless the run previews: finishes a
-// journal that a killed run left, then, for --rename, moves the folders; a plain login only
-// says once that --rename would move some.
-rename_outcome move_folders(run_state& run, const list_target& target);
+// Runs before reconciliation in every run that may write the list, holding its lock unless the
+// run previews: finishes a journal that a killed run left, then, for --rename, moves the
+// folders; a plain login only hears once that --rename would move some.
+rename_outcome finish_journal_and_rename(run_state& run, const list_target& target);
+
+// What a login with nothing to write and no journal beside the list does of the above: says
+// once that --rename would move folders named in another language. Nothing with --force, or
+// for a --set.
+void hint_at_renaming(run_state& run, const list_target& target);
 
 }  // namespace updater

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "steps/folder_moves.h"
+#include "steps/folder_renaming.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,6 +25,7 @@
 #include "steps/name_localisation.h"
 #include "steps/reconciliation.h"
 #include "steps/rename_journal.h"
+#include "support/directory_paths.h"
 #include "support/error_text.h"
 #include "support/file_descriptor.h"
 #include "support/holding_folder.h"
@@ -323,84 +324,100 @@ bool stays_in_home(std::string_view path) {
     return true;
 }
 
-// The defaults whose entries may name one of the updater's folders: the first of each name
-// with a relative path and an entry, with the index of that entry.
-std::vector<std::pair<std::size_t, std::size_t>> defaults_with_entries(
-    const run_state& run, const first_elements& first) {
+// A default whose folder may have to move: the first of its name with a relative path and an
+// entry in the list.
+struct move_candidate {
+    std::string_view name;
+    std::string_view default_path;  // as the defaults give it, untranslated
+    std::string_view entry_path;    // as the list stores it
+    std::string translated;         // the default's path in this language
+    std::string fresh;              // the full path of `translated`; empty when it leaves the home
+    std::string entry;              // the full path of the entry's folder; empty when outside it
+};
+
+std::vector<move_candidate> defaults_with_entries(const run_state& run) {
     const assignment_list& defaults = run.default_assignments;
-    std::vector<std::pair<std::size_t, std::size_t>> found;
+    const first_elements first = find_first_elements(defaults, run.current_assignments);
+    std::vector<move_candidate> found;
     std::unordered_set<std::string_view> seen;
     for (std::size_t i = 0; i < defaults.size(); ++i) {
         const assignment_view entry = defaults[i];
         if (entry.path.starts_with('/') || !seen.insert(entry.name).second)
             continue;
         if (const std::size_t current = first.at(entry.name); current != no_element)
-            found.emplace_back(i, current);
+            found.push_back(move_candidate{defaults.name_at(i),
+                                           entry.path,
+                                           run.current_assignments[current].path,
+                                           {},
+                                           {},
+                                           {}});
     }
     return found;
 }
 
 // Whether an entry may name a folder of the home other than the default's in this language:
 // the same text means the same folder, and a path outside the home is the user's own.
-bool may_carry_another_name(home_directory& home, std::string_view entry, std::string_view fresh) {
-    return entry != fresh && place_in_home(home, entry).has_value();
+bool may_carry_another_name(home_directory& home, const move_candidate& candidate) {
+    return candidate.entry_path != candidate.translated &&
+           place_in_home(home, candidate.entry_path).has_value();
+}
+
+// Where the folder of a candidate is and where this language puts it, both as full paths.
+void place_candidate(const std::string& home, home_directory& home_paths,
+                     move_candidate& candidate) {
+    if (stays_in_home(candidate.translated))
+        candidate.fresh = normal_form(absolute_form(home, candidate.translated));
+    // Where the entry lies in the home, however it is written; one outside never moves.
+    if (const std::optional<std::string> place = place_in_home(home_paths, candidate.entry_path))
+        candidate.entry = normal_form(absolute_form(home, *place));
+}
+
+// Says that a folder with another language's name stays beside this language's folder.
+void report_left_over(const std::string& home, const move_candidate& candidate,
+                      const std::string& full) {
+    std::printf("%s stays as it is: %s names %s already; move what it holds by hand\n",
+                shown(home, full).c_str(), std::string(candidate.name).c_str(),
+                shown(home, candidate.fresh).c_str());
 }
 
 // Which folders move where; with `report`, what stays and what is left over is said.
 folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
     folder_plan plan;
     const std::string& home = run.home;
-    const first_elements first =
-        find_first_elements(run.default_assignments, run.current_assignments);
-    std::vector<std::pair<std::size_t, std::size_t>> order = defaults_with_entries(run, first);
-    std::vector<std::string> translated;
-    translated.reserve(order.size());
-    bool any_may_carry = false;
+    std::vector<move_candidate> candidates = defaults_with_entries(run);
     home_directory home_paths = home_directory_of(home);
-    for (auto [default_index, entry_index] : order) {
-        translated.push_back(translate_default_path(run.name_converter,
-                                                    run.default_assignments[default_index].path));
-        any_may_carry = any_may_carry || may_carry_another_name(
-                                             home_paths, run.current_assignments[entry_index].path,
-                                             translated.back());
+    bool any_may_carry = false;
+    for (move_candidate& candidate : candidates) {
+        candidate.translated = translate_default_path(run.name_converter, candidate.default_path);
+        any_may_carry = any_may_carry || may_carry_another_name(home_paths, candidate);
     }
     // A login whose entries all name this language's folders, or the user's own, stops here.
     if (!any_may_carry && !report)
         return plan;
     // Parents before children.
-    std::vector<std::size_t> by_depth(order.size());
-    for (std::size_t k = 0; k < by_depth.size(); ++k)
-        by_depth[k] = k;
-    std::stable_sort(by_depth.begin(), by_depth.end(), [&](std::size_t one, std::size_t other) {
-        return depth(normal_form(run.default_assignments[order[one].first].path)) <
-               depth(normal_form(run.default_assignments[order[other].first].path));
-    });
-    std::vector<std::string> fresh_paths, entry_paths;
-    std::vector<std::string_view> default_paths;
-    std::vector<std::size_t> default_of;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const move_candidate& one, const move_candidate& other) {
+                         return depth(normal_form(one.default_path)) <
+                                depth(normal_form(other.default_path));
+                     });
     bool any_differs = false;
-    for (std::size_t k : by_depth) {
-        const auto [default_index, entry_index] = order[k];
-        const std::string& fresh = translated[k];
-        const assignment_view current = run.current_assignments[entry_index];
-        fresh_paths.push_back(stays_in_home(fresh) ? normal_form(absolute_form(home, fresh))
-                                                   : std::string());
-        // Where the entry lies in the home, however it is written; one outside never moves.
-        const std::optional<std::string> place = place_in_home(home_paths, current.path);
-        entry_paths.push_back(place ? normal_form(absolute_form(home, *place)) : std::string());
-        default_paths.push_back(run.default_assignments[default_index].path);
-        default_of.push_back(default_index);
-        any_differs = any_differs ||
-                      (!entry_paths.back().empty() && fresh_paths.back() != entry_paths.back());
+    for (move_candidate& candidate : candidates) {
+        place_candidate(home, home_paths, candidate);
+        any_differs =
+            any_differs || (!candidate.entry.empty() && candidate.fresh != candidate.entry);
     }
     // The catalogues of every language are read only when some folder may carry another's.
     if (!any_differs && !report)
         return plan;
+    std::vector<std::string_view> default_paths;
+    default_paths.reserve(candidates.size());
+    for (const move_candidate& candidate : candidates)
+        default_paths.push_back(candidate.default_path);
     const std::vector<text_list> names = names_in_every_language(run, default_paths);
-    for (std::size_t k = 0; k < default_of.size(); ++k) {
-        const std::string_view name = run.default_assignments.name_at(default_of[k]);
-        const std::string& fresh = fresh_paths[k];
-        const std::string& entry = entry_paths[k];
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const move_candidate& candidate = candidates[k];
+        const std::string& fresh = candidate.fresh;
+        const std::string& entry = candidate.entry;
         if (fresh.empty() || entry.empty())
             continue;
         bool carries_a_name = false;
@@ -408,13 +425,11 @@ folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
             const std::string full = normal_form(absolute_form(home, form));
             carries_a_name = carries_a_name || full == entry;
             if (report && entry == fresh && full != fresh && is_directory(full))
-                std::printf("%s stays as it is: %s names %s already; move what it holds by hand\n",
-                            shown(home, full).c_str(), std::string(name).c_str(),
-                            shown(home, fresh).c_str());
+                report_left_over(home, candidate, full);
         }
         if (entry == fresh || !carries_a_name)
             continue;
-        folder_move move{std::string(name), path_after_moves(plan.moves, entry), fresh};
+        folder_move move{std::string(candidate.name), path_after_moves(plan.moves, entry), fresh};
         const std::string new_shown = shown(home, move.new_path);
         // Judged as things will be once the folders before it have moved.
         const judgement verdict =
@@ -424,7 +439,7 @@ folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
         if (verdict.kind == move_kind::stays) {
             ++plan.stayed;
             if (report)
-                report_stays(name, shown(home, move.old_path), verdict.reason);
+                report_stays(candidate.name, shown(home, move.old_path), verdict.reason);
             continue;
         }
         plan.moves.push_back(std::move(move));
@@ -477,10 +492,10 @@ bool moves_only_default_folders(const run_state& run, std::span<const folder_mov
 bool journal_to_finish(run_state& run, const rename_journal& journal) {
     if (!journal.read)
         return false;
-    // A --set reads no defaults of its own.
+    // A --set reads no defaults of its own; without any, no move is a default's.
     std::string first_copy;
     if (run.default_assignments.empty())
-        load_defaults_file(run, first_copy);
+        static_cast<void>(load_defaults_file(run, first_copy));
     if (moves_only_default_folders(run, journal.moves))
         return true;
     report_journal_left(journal, "it names moves that are no renaming of a default's folder");
@@ -492,7 +507,7 @@ bool journal_to_finish(run_state& run, const rename_journal& journal) {
 void finish_journal(run_state& run, const std::vector<folder_move>& moves,
                     const kept_places& places, rename_outcome& outcome) {
     for (const folder_move& move : moves) {
-        if (run.options.dummy_target) {
+        if (run.options.previews()) {
             if (is_directory(move.old_path))
                 outcome.previewed.push_back(move);
             if (is_directory(move.old_path) || is_directory(move.new_path))
@@ -514,7 +529,7 @@ void rename_folders(run_state& run, const list_target& target, const kept_places
             std::puts("Nothing to rename: the folders have this language's names already");
         return;
     }
-    if (!run.options.dummy_target) {
+    if (!run.options.previews()) {
         if (!write_rename_journal(target, plan.moves)) {
             std::fputs("Can't save homeplaces.renames; no folder was renamed\n", stderr);
             outcome.status = 1;
@@ -535,7 +550,7 @@ void rename_folders(run_state& run, const list_target& target, const kept_places
             follow_move(run, move);
             continue;
         }
-        if (run.options.dummy_target) {
+        if (run.options.previews()) {
             report_renamed(run, move);
             outcome.previewed.push_back(move);
             follow_move(run, move);
@@ -545,12 +560,14 @@ void rename_folders(run_state& run, const list_target& target, const kept_places
     }
 }
 
-// A plain login in another language than the folders' says so, once.
-void tell_of_other_language(run_state& run, const list_target& target) {
+}  // namespace
+
+void hint_at_renaming(run_state& run, const list_target& target) {
+    if (run.options.force_mode || run.options.set_name)
+        return;
     // Folders named for the locale the run has now, as the locale file records, need no look
-    // into the catalogues at every login; LANGUAGE may choose names the file does not record.
-    const char* language = std::getenv("LANGUAGE");
-    if ((language == nullptr || *language == '\0') && locale_file_records_current(run.home))
+    // into the catalogues at every login.
+    if (locale_file_records_current(run.home))
         return;
     folder_plan plan = plan_moves(run, places_of(run, target), false);
     std::string names;
@@ -566,14 +583,12 @@ void tell_of_other_language(run_state& run, const list_target& target) {
                      names.c_str());
 }
 
-}  // namespace
-
-rename_outcome move_folders(run_state& run, const list_target& target) {
+rename_outcome finish_journal_and_rename(run_state& run, const list_target& target) {
     rename_outcome outcome;
     const rename_journal journal = read_rename_journal(target);
     const bool finishing = journal_to_finish(run, journal);
     if (finishing) {
-        if (!run.options.dummy_target)
+        if (!run.options.previews())
             outcome.journal_pending = true;
         finish_journal(run, journal.moves, places_of(run, target), outcome);
     }
@@ -585,8 +600,8 @@ rename_outcome move_folders(run_state& run, const list_target& target) {
         } else {
             rename_folders(run, target, places_of(run, target), outcome);
         }
-    } else if (!run.options.force_mode && !run.options.set_name) {
-        tell_of_other_language(run, target);
+    } else {
+        hint_at_renaming(run, target);
     }
     return outcome;
 }
