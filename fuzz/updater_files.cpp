@@ -12,6 +12,7 @@
 #include "property_check.h"
 #include "scratch_directory.h"
 #include "steps/defaults_file.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 #include "steps/run_state.h"
 #include "steps/settings_file.h"
@@ -48,7 +49,7 @@ bool write_list(const updater::assignment_list& assignments) {
     updater::run_state run = fresh_run();
     updater::list_target target;
     return !updater::settle_list_target(run, target) &&
-           updater::write_list_file(assignments, target.written(), target.lock);
+           !updater::write_list_file(assignments, target.written(), target.lock);
 }
 
 updater::assignment_list read_defaults() {

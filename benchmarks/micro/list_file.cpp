@@ -10,6 +10,7 @@
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 #include "steps/run_state.h"
 
@@ -66,7 +67,8 @@ void list_write(benchmark::State& state) {
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop variable
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            updater::write_list_file(run.current_assignments, target.written(), target.lock));
+            updater::write_list_file(run.current_assignments, target.written(), target.lock)
+                .has_value());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
     std::remove(path.c_str());
 }

@@ -18,7 +18,7 @@ using testing_support::run_result;
 
 updater::assignment_list list_of_text(const std::string& text) {
     updater::assignment_list list;
-    updater::read_list_text(updater::copy_of_text(text), list);
+    updater::read_list_text(std::string(text), list);
     return list;
 }
 

@@ -4,15 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
 #include "formats/shell_position.h"
 #include "sandbox_home.h"
+#include "steps/list_file.h"
 #include "steps/run_state.h"
+#include "support/line_reader.h"
 #include "support/text_utilities.h"
 #include "unit_fixture.h"
 
@@ -354,6 +359,45 @@ TEST_F(ListFile, ReadErrorIsToldApartFromTheEndOfTheList) {
     EXPECT_TRUE(updater::read_list_lines(unfinished, list));
     close(unfinished);
     EXPECT_EQ(list, (updater::assignment_list{{"A", "/a"}, {"B", "/b"}}));
+}
+
+TEST_F(ListFile, StreamedLinesComeInPiecesNoLongerThanTheBufferAndJoinToTheLines) {
+    using namespace std::string_literals;
+    const std::string text = "ab\0c\nlonger line\n\n\nlast"s;
+    const std::vector<std::string> lines = {"ab\0c"s, "longer line", "", "", "last"};
+    testing_support::write_file(dir / "lines", text);
+    for (std::size_t size : {1, 2, 3, 4, 5, 11, 12, 64}) {
+        const int descriptor = open((dir / "lines").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        updater::line_stream stream(descriptor, size);
+        std::vector<std::string> read;
+        std::string line;
+        std::string_view piece;
+        bool whole = false;
+        bool failed = false;
+        while (updater::read_line_piece(stream, piece, whole, failed)) {
+            EXPECT_LE(piece.size(), size);
+            line.append(piece);
+            if (whole)
+                read.push_back(std::exchange(line, {}));
+        }
+        close(descriptor);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(read, lines) << "buffer of " << size;
+    }
+
+    const int directory = open(dir.path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    updater::line_stream stream(directory);
+    std::string_view piece;
+    bool whole = false;
+    bool failed = false;
+    const bool got = updater::read_line_piece(stream, piece, whole, failed);
+    const int error = errno;
+    EXPECT_FALSE(got);
+    EXPECT_EQ(error, EISDIR);
+    close(directory);
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(ListFile, EmptyListIsTheHeaderAloneAndReadsBackEmpty) {

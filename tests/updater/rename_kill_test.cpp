@@ -170,4 +170,26 @@ TEST(RenameKills, KilledAtEveryCallTheNextRunsFinishTheMoves) {
     EXPECT_GT(journals_left, 0);
 }
 
+// The journal, the list and the locale file a --rename replaces each reach the disk whole
+// before their rename: nothing of a file is written after the sync that makes it last.
+TEST(RenameKills, EveryReplacedFileIsSyncedAfterItsLastWrite) {
+    english_account sandbox;
+    const std::string trace = sandbox.dir / "trace";
+    auto result = traced_rename(sandbox, {"-y", "-o", trace});
+    if (result.exit_status != 0 && result.err.find("ptrace") != std::string::npos)
+        GTEST_SKIP() << "strace cannot trace here: " << result.err;
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::vector<updater_testing::traced_call> calls = updater_testing::read_trace(trace);
+    std::map<std::string, std::string> last_call;  // the last write or sync of each temporary
+    for (const updater_testing::traced_call& call : calls) {
+        const std::size_t path_end = call.arguments.find('>');
+        if (call.arguments.find(".tmp-") >= path_end || (call.name != "write" && call.name != "fsync"))
+            continue;
+        last_call[call.arguments.substr(0, path_end)] = call.name;
+    }
+    EXPECT_GE(last_call.size(), 3U) << "the journal, the list and the locale file";
+    for (const auto& [file, name] : last_call)
+        EXPECT_EQ(name, "fsync") << file;
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "formats/list_reader.h"
 #include "formats/list_writer.h"
+#include "run/run_end_message.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 
 namespace updater_testing {
@@ -34,8 +36,15 @@ void unit_test::read_list() {
 
 bool unit_test::write_list() {
     updater::list_target target;
-    return !updater::settle_list_target(run, target) &&
-           updater::write_list_file(run.current_assignments, target.written(), target.lock);
+    if (updater::settle_list_target(run, target))
+        return false;
+    // Said as the run says it.
+    if (updater::step_result failure =
+            updater::write_list_file(run.current_assignments, target.written(), target.lock)) {
+        updater::say_run_end(*failure);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace updater_testing

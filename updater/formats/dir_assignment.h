@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +24,8 @@ struct dir_assignment {
     bool operator==(const dir_assignment&) const = default;
 };
 
-// An element of an assignment_list where the list keeps it; each text is followed by a NUL.
-// Valid as long as the list.
+// An element of an assignment_list: views into a text the list holds, each followed there by
+// a NUL, so that a path is also a C text. Valid as long as the list.
 struct assignment_view {
     std::string_view name;
     std::string_view path;
@@ -47,20 +47,19 @@ enum class kept_kind : std::uint8_t {
 
 // Lines of the list file that hold no assignment the list reads, written back in their place:
 // before `element`, or, as a `tail`, after that element's closing quote; or an `unclosed`
-// element's own line. Lines that follow each
-// other in the file and are kept alike are one record, each line after the first following a
-// newline in `text`.
+// element's own line. Lines that follow each other in the file and are kept alike are one
+// record, each line after the first following a newline in `text`.
 struct kept_line {
     std::size_t element = 0;
     kept_kind kind = kept_kind::as_it_stands;
-    std::string_view text;  // lies in the list's storage
+    std::string_view text;  // lies in a text the list holds
 
     bool operator==(const kept_line&) const = default;
 };
 
-// In insertion order; names may repeat and lookups see the first. Each element is one pointer
-// to its name and path, laid out as "name\0path\0" in a text the list holds: the file it was
-// read from, parsed where it lies, or a copy of its own for an element added since.
+// In insertion order; names may repeat and lookups see the first. The records' texts lie in
+// the file's text, which the list holds once it is read, or in a copy of their own for a
+// record added since.
 struct assignment_list {
     assignment_list() = default;
     assignment_list(std::initializer_list<dir_assignment> elements);
@@ -73,23 +72,19 @@ struct assignment_list {
 
     std::size_t size() const noexcept { return elements.size(); }
     bool empty() const noexcept { return elements.empty(); }
-    assignment_view operator[](std::size_t index) const noexcept;
-    // The name alone, without measuring the path.
-    std::string_view name_at(std::size_t index) const noexcept { return elements[index]; }
-    // Where the element's "name\0path\0" lies.
-    const char* laid_out_at(std::size_t index) const noexcept { return elements[index]; }
+    const assignment_view& operator[](std::size_t index) const noexcept { return elements[index]; }
+    std::string_view name_at(std::size_t index) const noexcept { return elements[index].name; }
 
     // Copies the texts into storage of the list's own.
     void append(std::string_view name, std::string_view path);
     void replace_path(std::size_t index, std::string_view path);
     void clear() noexcept;
 
-    // The text read from a file, which the list holds from now on: elements and kept lines
-    // may then lie in it.
-    void hold(std::unique_ptr<char[]> text) { texts.push_back(std::move(text)); }
-    // Appends the element laid out as "name\0path\0" in a text the list holds.
-    void append_held(const char* laid_out) { elements.push_back(laid_out); }
-    // Room for `count` elements in all, so that a list read grows once.
+    // The text read from a file, which the list holds from now on, so that records and kept
+    // lines may lie in it; where it lies now.
+    std::string& hold(std::string text) { return texts.emplace_back(std::move(text)); }
+    // Appends a record whose texts lie, each followed by a NUL, in a text the list holds.
+    void append_held(assignment_view element) { elements.push_back(element); }
     void reserve(std::size_t count) { elements.reserve(count); }
 
     // Kept lines, in file order: each before the element of its index, or at the end when the
@@ -102,38 +97,23 @@ struct assignment_list {
     // The kept lines, which the list no longer holds, to be kept anew.
     std::vector<kept_line> take_kept_lines() noexcept { return std::exchange(kept, {}); }
 
-    struct iterator {
-        using value_type = assignment_view;
-        using difference_type = std::ptrdiff_t;
-        const assignment_list* list = nullptr;
-        std::size_t index = 0;
-
-        assignment_view operator*() const noexcept { return (*list)[index]; }
-        iterator& operator++() noexcept {
-            ++index;
-            return *this;
-        }
-        iterator operator++(int) noexcept {
-            iterator before = *this;
-            ++index;
-            return before;
-        }
-        bool operator==(const iterator& other) const noexcept { return index == other.index; }
-    };
-    using const_iterator = iterator;
-    iterator begin() const noexcept { return {this, 0}; }
-    iterator end() const noexcept { return {this, size()}; }
+    using const_iterator = std::vector<assignment_view>::const_iterator;
+    const_iterator begin() const noexcept { return elements.begin(); }
+    const_iterator end() const noexcept { return elements.end(); }
 
     // The same assignments, whatever lines are kept beside them.
-    friend bool operator==(const assignment_list& list, const assignment_list& other) noexcept;
+    friend bool operator==(const assignment_list& list, const assignment_list& other) noexcept {
+        return list.elements == other.elements;
+    }
 
 private:
-    // "first\0second\0" in a text of the list's own.
-    const char* copy_pair(std::string_view first, std::string_view second);
+    // A copy of the text, followed by a NUL, in storage of the list's own.
+    std::string_view copy_of(std::string_view text);
 
-    std::vector<const char*> elements;
+    std::vector<assignment_view> elements;
     std::vector<kept_line> kept;
-    std::vector<std::unique_ptr<char[]>> texts;
+    // Each text stays where it is while more are added.
+    std::deque<std::string> texts;
 };
 
 // The index of the first element named `name`.

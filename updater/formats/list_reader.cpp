@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,7 +17,7 @@ std::optional<char*> end_of_path_pieces(char* at, char* end) {
         text_line line = line_at(at, end, false);
         // No path holds a NUL byte.
         std::optional<path_piece> piece;
-        if (!holds_nul(line.text))
+        if (line.text.find('\0') == std::string_view::npos)
             piece = written_path_piece(line.text);
         if (!piece)
             return std::nullopt;
@@ -43,25 +42,27 @@ char* gather_path_pieces(char* path_end, char* at, char* pieces_end) {
     return out;
 }
 
-std::optional<char*> end_of_whole_entries(char* begin, char* end) {
-    char* line_end = end;
-    while (line_end != begin) {
-        auto* newline =
-            static_cast<char*>(memrchr(begin, '\n', static_cast<std::size_t>(line_end - begin)));
-        if (newline == nullptr)
-            return std::nullopt;
-        char* start = newline + 1;
-        if (start != end && never_a_path_piece(line_at(start, end).text))
-            return start;
-        line_end = newline;
-    }
-    return std::nullopt;
+namespace {
+
+bool path_goes_on(std::string_view line, std::string& scratch) {
+    // Only a line the writer began whose quote stays open is worth the copy parsing needs.
+    std::optional<value_start> found = find_assignment_value(line);
+    if (!found || found->closing_quote != nullptr || !found->begins_as_written)
+        return false;
+    scratch.assign(line);
+    found = find_assignment_value(scratch);
+    return found && parse_value_in_place(scratch.data(), *found).continues;
+}
+
+}  // namespace
+
+bool path_may_go_on(std::string_view line) {
+    std::string scratch;
+    return path_goes_on(line, scratch);
 }
 
 char* end_of_repeated_entry(const text_line& line, char* end, std::string& scratch) {
-    scratch.assign(line.text);
-    std::optional<value_start> found = find_assignment_value(scratch);
-    if (found && parse_value_in_place(scratch.data(), *found).continues) {
+    if (path_goes_on(line.text, scratch)) {
         if (std::optional<char*> closed = end_of_path_pieces(line.next, end))
             return *closed;
     }
@@ -98,70 +99,6 @@ void give_up_header(header_match& header, assignment_list& list) {
     if (header.matched > 0)
         list.keep_held(list.size(), kept_kind::as_it_stands,
                        list_file_header.substr(0, header.matched - 1));
-}
-
-// The names a list has read, by the index of the element that holds each, in a table found by
-// the standard library's hash of the name: four bytes a slot, so that a list of short lines
-// costs little more than its text, as no list comes near 2^32 lines.
-struct read_names {
-    std::vector<std::uint32_t> slots;  // element index + 1, 0 for a free slot
-    std::size_t used = 0;
-    // The slot of the name last looked for, which the next addition fills.
-    std::string_view looked_for;
-    std::uint32_t* slot = nullptr;
-};
-
-// Room for `count` names at a load of one half at most, where a name not there yet, as most
-// are, is found missing after a probe or two.
-void make_room(read_names& names, const assignment_list& list, std::size_t count) {
-    std::size_t size = 16;
-    while (size < 2 * count)
-        size *= 2;
-    if (size <= names.slots.size())
-        return;
-    std::vector<std::uint32_t> old = std::exchange(names.slots, std::vector<std::uint32_t>(size));
-    std::size_t mask = size - 1;
-    for (std::uint32_t slot : old) {
-        if (slot == 0)
-            continue;
-        std::size_t i = std::hash<std::string_view>{}(list.name_at(slot - 1)) & mask;
-        while (names.slots[i] != 0)
-            i = (i + 1) & mask;
-        names.slots[i] = slot;
-    }
-    names.slot = nullptr;
-}
-
-// Whether the NUL-terminated `stored` is `name`, without measuring it first.
-bool same_name(const char* stored, std::string_view name) {
-    return std::strncmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0';
-}
-
-// Whether the list has read the name; its slot is kept for add_name.
-bool has_name(read_names& names, const assignment_list& list, std::string_view name) {
-    if (names.slot != nullptr && names.looked_for.data() == name.data() &&
-        names.looked_for.size() == name.size())
-        return *names.slot != 0;
-    std::size_t mask = names.slots.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(name)&mask;; i = (i + 1) & mask) {
-        std::uint32_t& slot = names.slots[i];
-        if (slot == 0 || same_name(list.laid_out_at(slot - 1), name)) {
-            names.looked_for = name;
-            names.slot = &slot;
-            return slot != 0;
-        }
-    }
-}
-
-// The name of `element`, which the table does not hold yet, goes in.
-void add_name(read_names& names, const assignment_list& list, std::size_t element,
-              std::string_view name) {
-    if (2 * (names.used + 1) > names.slots.size())
-        make_room(names, list, 2 * (names.used + 1));
-    if (!has_name(names, list, name))
-        *names.slot = static_cast<std::uint32_t>(element + 1);
-    names.slot = nullptr;
-    ++names.used;
 }
 
 bool is_unread(kept_kind kind) {
@@ -208,7 +145,7 @@ void settle_record(shell_position& position, const kept_line& record, assignment
 
 // The lines the writer writes for an entry, as the shell reads them: a rewrite makes every
 // entry one of these, and the comments go only where the rewritten list has its top.
-void read_entry(shell_position& position, assignment_view entry, std::string_view tail,
+void read_entry(shell_position& position, const assignment_view& entry, std::string_view tail,
                 std::string& scratch) {
     // Between commands, a line the writer writes is one command, whose path is escaped for its
     // double quotes: only a name the shell would act on can change where it stands.
@@ -218,7 +155,7 @@ void read_entry(shell_position& position, assignment_view entry, std::string_vie
     scratch.clear();
     // A comment after a path over several lines goes on a line of its own.
     const bool own_line = !tail.empty() && entry.path.find('\n') != std::string_view::npos;
-    append_list_line(entry.name, entry.path_text(), scratch, own_line ? std::string_view() : tail);
+    append_list_line(entry.name, entry.path, scratch, own_line ? std::string_view() : tail);
     // Read without the last line's newline.
     if (own_line)
         scratch.append(tail);
@@ -315,16 +252,15 @@ void keep_constructs_whole(assignment_list& list) {
 
 }  // namespace
 
-void read_list_text(read_text text, assignment_list& list) {
-    char* const begin = text.data.get();
-    char* const end = begin + text.size;
-    list.hold(std::move(text.data));
+void read_list_text(std::string text, assignment_list& list) {
+    std::string& held = list.hold(std::move(text));
+    char* const begin = held.data();
+    char* const end = begin + held.size();
     // Counted first, so that neither the list nor its names grow while it is read.
-    const std::size_t lines = count_lines(begin, end);
+    const auto lines = static_cast<std::size_t>(std::count(begin, end, '\n')) + 1;
     list.reserve(list.size() + lines);
+    std::unordered_set<std::string_view> names(lines);
     header_match header;
-    read_names names;
-    make_room(names, list, lines);
     auto keep = [&](std::string_view line, kept_kind kind) {
         if (holds_back(header, line))
             return;
@@ -335,36 +271,25 @@ void read_list_text(read_text text, assignment_list& list) {
     };
     auto take = [&](const read_assignment& entry) {
         give_up_header(header, list);
-        std::size_t element = list.size();
         if (!entry.tail.empty())
-            list.keep_held(element, kept_kind::tail, entry.tail);
+            list.keep_held(list.size(), kept_kind::tail, entry.tail);
         if (!entry.unclosed_line.empty())
-            list.keep(element, kept_kind::unclosed, entry.unclosed_line);
-        list.append_held(entry.name.data());
-        add_name(names, list, element, entry.name);
+            list.keep(list.size(), kept_kind::unclosed, entry.unclosed_line);
+        list.append_held({entry.name, entry.path});
+        names.insert(entry.name);
         return true;
     };
-    auto repeats = [&](std::string_view name) { return has_name(names, list, name); };
+    auto repeats = [&](std::string_view name) { return names.contains(name); };
     auto every_line = [](std::string_view) { return true; };
     scan_list_text(begin, end, every_line, take, keep, repeats);
     give_up_header(header, list);
     keep_constructs_whole(list);
 }
 
-bool read_list_lines(int descriptor, assignment_list& list) {
-    read_text text;
-    const bool whole = read_whole(descriptor, text);
-    const int error = errno;
-    // A preview shows what could be read.
-    read_list_text(std::move(text), list);
-    errno = error;
-    return whole;
-}
-
 bool path_reads_back(std::string_view path) {
     std::string line = format_list_line(dir_assignment{"X", std::string(path)});
     assignment_list list;
-    read_list_text(copy_of_text(line), list);
+    read_list_text(std::move(line), list);
     return list.size() == 1 && list[0].path == path;
 }
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Reading the list file: its text is read with read(2) and each line parsed where it lies,
-// each on its own but for a path the writer wrote over several lines.
+// Reading the list file's text: each line parsed where it lies, each on its own but for a path
+// the writer wrote over several lines.
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +35,10 @@ char* gather_path_pieces(char* path_end, char* at, char* pieces_end);
 // `scratch` is storage to parse a copy of the line in.
 char* end_of_repeated_entry(const text_line& line, char* end, std::string& scratch);
 
+// Whether the path of the entry on `line` may go on over the lines after it, as the writer
+// writes a path with a newline in it.
+bool path_may_go_on(std::string_view line);
+
 // Calls take(entry) with each assignment of the lines of [begin, end), in file order, until it
 // returns false, and keep(text, kind) with each other line, its bytes all kept: as it stands;
 // not in the list's form, for a line with more than a comment after its closing quote; or, for
@@ -46,7 +49,6 @@ char* end_of_repeated_entry(const text_line& line, char* end, std::string& scrat
 template <typename Wanted, typename Take, typename Keep, typename Repeats>
 bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&& keep,
                     Repeats&& repeats) {
-    const bool may_hold_nul = holds_nul(begin, end);
     std::string scratch;
     std::string unclosed;
     char* at = begin;
@@ -55,7 +57,7 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
         text_line line = line_at(at, end, false);
         at = line.next;
         std::optional<value_start> found;
-        if (wanted(line.text) && !(may_hold_nul && holds_nul(line.text)))
+        if (wanted(line.text) && line.text.find('\0') == std::string_view::npos)
             found = find_assignment_value(line.text);
         if (!found) {
             keep(line.text, kept_kind::as_it_stands);
@@ -101,66 +103,15 @@ bool scan_list_text(char* begin, char* end, Wanted&& wanted, Take&& take, Keep&&
     return true;
 }
 
-// Where the text before the last line of [begin, end) that can never be a piece of a path
-// ends, so that the text before it can be scanned on its own; none when there is no such line
-// after the first.
-std::optional<char*> end_of_whole_entries(char* begin, char* end);
-
-// Reads the open list a block at a time, in constant memory, and hands take(entry) each
-// assignment of the lines wanted(text) lets through, until it returns false; false, with
-// errno set, on a read error.
-template <typename Wanted, typename Take>
-bool stream_list_entries(int descriptor, Wanted&& wanted, Take&& take) {
-    block_reader reader{descriptor, {}, false};
-    auto ignore = [](std::string_view, kept_kind) {};
-    auto never = [](std::string_view) { return false; };
-    std::size_t consumed = 0;
-    // Within a line longer than the block that is not wanted: it streams by unread.
-    bool passing_over = false;
-    for (;;) {
-        if (!read_more(reader, consumed))
-            return false;
-        char* const block = reader.text.data.get();
-        char* begin = block;
-        char* end = begin + reader.text.size;
-        consumed = 0;
-        if (passing_over) {
-            auto* newline =
-                static_cast<char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-            passing_over = newline == nullptr;
-            begin = passing_over ? end : newline + 1;
-            consumed = static_cast<std::size_t>(begin - block);
-        }
-        std::optional<char*> whole = reader.at_end ? end : end_of_whole_entries(begin, end);
-        if (whole) {
-            if (!scan_list_text(begin, *whole, wanted, take, ignore, never))
-                return true;
-            consumed = static_cast<std::size_t>(*whole - block);
-        } else if (begin != end && !wanted(line_at(begin, end).text)) {
-            // No line after the first has a key, and none of them can be wanted: only the
-            // last, unfinished one is kept for the next block.
-            auto* newline =
-                static_cast<char*>(memrchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-            passing_over = newline == nullptr;
-            consumed = static_cast<std::size_t>((passing_over ? end : newline + 1) - block);
-        }
-        if (reader.at_end)
-            return true;
-    }
-}
-
 // Appends the assignments of a list file's text to `list`, which holds the text from then on,
 // and keeps there every other line but the writer's own header: a later line of a name, and a
 // line a shell would read as an assignment that this list does not read, to be written as
 // comments that say so, unless a comment there would break the shell construct they stand in.
-void read_list_text(read_text text, assignment_list& list);
+void read_list_text(std::string text, assignment_list& list);
 
 // Whether a rewrite would make comments of lines that a shell reads and the list does not: a
 // later line of a name, or a line that looks like an entry and is not in the list's form.
 bool holds_unread_lines(const assignment_list& list);
-
-// Reads the open list whole into `list`; false, with errno set, on a read error.
-bool read_list_lines(int descriptor, assignment_list& list);
 
 // True when the list gives `path` back exactly as it was stored.
 bool path_reads_back(std::string_view path);

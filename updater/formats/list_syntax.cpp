@@ -169,12 +169,21 @@ std::optional<value_start> find_assignment_value(std::string_view line) {
     return found;
 }
 
-void append_list_line(std::string_view name, const char* path, std::string& line,
+void append_list_line(std::string_view name, std::string_view path, std::string& line,
                       std::string_view tail) {
-    const std::size_t start = line.size();
-    line.resize(start + list_line_room(name, std::strlen(path), tail));
-    line.resize(static_cast<std::size_t>(put_list_line(line.data() + start, name, path, tail) -
-                                         line.data()));
+    line.append("XDG_").append(name).append("_DIR=\"");
+    if (!path.starts_with('/'))
+        line.append("$HOME/");
+    for (;;) {
+        const std::size_t special = path.find_first_of(shell_specials);
+        line.append(path.substr(0, special));
+        if (special == std::string_view::npos)
+            break;
+        line.push_back('\\');
+        line.push_back(path[special]);
+        path.remove_prefix(special + 1);
+    }
+    line.append("\"").append(tail).push_back('\n');
 }
 
 bool looks_like_assignment(std::string_view line) {
@@ -272,14 +281,12 @@ std::optional<dir_assignment> parse_list_line(std::string_view line) {
 }
 
 std::string format_list_line(const dir_assignment& assignment) {
-    std::string line;
-    append_list_line(assignment.name, assignment.path.c_str(), line);
-    return line;
+    return format_list_line(assignment_view{assignment.name, assignment.path});
 }
 
-std::string format_list_line(assignment_view assignment) {
+std::string format_list_line(const assignment_view& assignment) {
     std::string line;
-    append_list_line(assignment.name, assignment.path_text(), line);
+    append_list_line(assignment.name, assignment.path, line);
     return line;
 }
 

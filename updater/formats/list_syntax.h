@@ -3,7 +3,6 @@
 // The line syntax of the list file homeplaces.dirs: shell assignments, so that scripts can
 // source it. Pure functions on texts, shared by the reader, the writer and the fuzz targets.
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,67 +20,14 @@ inline constexpr const char* shell_specials = "\\`$\"";
 // quote is missing ends with the line.
 std::optional<dir_assignment> parse_list_line(std::string_view line);
 
-// The line the writer produces for an assignment, newline included.
-std::string format_list_line(const dir_assignment& assignment);
-std::string format_list_line(assignment_view assignment);
-
-// The text, which ends with a NUL, handed to sink(text) escaped for inside double quotes: each
-// run between shell specials, and each special with its backslash.
-template <typename Sink>
-void write_escaped(const char* text, Sink&& sink) {
-    for (;;) {
-        std::size_t run = std::strcspn(text, shell_specials);
-        sink(std::string_view(text, run));
-        text += run;
-        if (*text == '\0')
-            break;
-        const char escaped[] = {'\\', *text++};
-        sink(std::string_view(escaped, 2));
-    }
-}
-
-// The same line handed to sink(text) a run at a time: the key's pieces, each run of the path
-// between shell specials, and each escaped special; `path` ends with a NUL. A `tail` kept from
-// the line read goes after the closing quote.
-template <typename Sink>
-void write_list_line(std::string_view name, const char* path, Sink&& sink,
-                     std::string_view tail = {}) {
-    sink("XDG_");
-    sink(name);
-    sink("_DIR=\"");
-    if (*path != '/')
-        sink("$HOME/");
-    write_escaped(path, sink);
-    sink("\"");
-    if (!tail.empty())
-        sink(tail);
-    sink("\n");
-}
-
-// The most bytes that line takes, every byte of the path escaped.
-inline std::size_t list_line_room(std::string_view name, std::size_t path_size,
-                                  std::string_view tail) {
-    constexpr std::string_view fixed = "XDG__DIR=\"$HOME/\"\n";
-    return name.size() + 2 * path_size + tail.size() + fixed.size();
-}
-
-// Writes that line from `out` on, which has that room, and returns where it ends.
-inline char* put_list_line(char* out, std::string_view name, const char* path,
-                           std::string_view tail = {}) {
-    write_list_line(
-        name, path,
-        [&out](std::string_view text) {
-            if (!text.empty())
-                std::memcpy(out, text.data(), text.size());
-            out += text.size();
-        },
-        tail);
-    return out;
-}
-
-// Appends that line to `line`.
-void append_list_line(std::string_view name, const char* path, std::string& line,
+// Appends the line the writer produces for an assignment, newline included: the path escaped
+// for inside double quotes, and a `tail` kept from the line read after the closing quote.
+void append_list_line(std::string_view name, std::string_view path, std::string& line,
                       std::string_view tail = {});
+
+// That line alone.
+std::string format_list_line(const dir_assignment& assignment);
+std::string format_list_line(const assignment_view& assignment);
 
 // Where the value of an assignment line begins: after the opening quote and the "$HOME/"
 // before a relative path. Views into the line.

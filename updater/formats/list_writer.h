@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Writing the list file: the new list replaces the old one in one rename, or goes into a
-// dummy target that is no regular file.
+// The text the list file is written as: the writer's header, each assignment's line, and the
+// user's other lines in their place.
+
+#include <functional>
+#include <string_view>
 
 #include "formats/dir_assignment.h"
-#include "support/list_lock.h"
-#include "support/resolved_target.h"
 
 namespace updater {
 
-// Writes the list to `file`, the directory and name it was resolved to, under `lock` when it
-// is held; false, reported, on failure, with the old file left as it was.
-bool write_list_file(const assignment_list& list, const resolved_target& file,
-                     const list_lock& lock);
+// Takes the text a piece at a time, so that a long list is never held twice.
+using text_sink = std::function<void(std::string_view)>;
+
+void write_list_text(const assignment_list& list, const text_sink& put);
 
 }  // namespace updater

@@ -16,6 +16,7 @@
 #include "steps/configuration_search.h"
 #include "support/error_text.h"
 #include "support/home_relative_path.h"
+#include "support/line_reader.h"
 #include "support/memory_refusal.h"
 #include "support/regular_file.h"
 #include "support/resolved_target.h"
@@ -79,6 +80,82 @@ bool begins_with_key_of(std::string_view line, std::string_view name) {
         return false;
     line.remove_prefix(4 + name.size());
     return line.size() > 4 && line.starts_with("_DIR") && (line[4] == '=' || is_blank(line[4]));
+}
+
+// The list read a line at a time; a line is read whole only when its start is wanted, and
+// passes by in pieces of the stream's buffer otherwise, so that no such line costs memory.
+struct list_lines {
+    line_stream stream;
+    std::string ahead;  // a line read whole before its turn
+    bool has_ahead = false;
+    bool failed = false;  // with errno set
+};
+
+// The next line whole into `line`, when wanted(start) says its start is wanted, else passed
+// over; false at the end or on a read error.
+template <typename Wanted>
+bool next_line(list_lines& lines, Wanted&& wanted, std::string& line, bool& taken) {
+    if (std::exchange(lines.has_ahead, false)) {
+        line = std::move(lines.ahead);
+        taken = wanted(line);
+        return true;
+    }
+    std::string_view piece;
+    bool whole = false;
+    if (!read_line_piece(lines.stream, piece, whole, lines.failed))
+        return false;
+    taken = wanted(piece);
+    line.clear();
+    if (taken)
+        line.append(piece);
+    while (!whole && read_line_piece(lines.stream, piece, whole, lines.failed)) {
+        if (taken)
+            line.append(piece);
+    }
+    return !lines.failed;
+}
+
+// Appends to `entry` the lines after it that its path goes on over, up to the one that closes
+// it; a line that is no piece of it is kept for its own turn.
+void gather_path_lines(list_lines& lines, std::string& entry) {
+    auto every_line = [](std::string_view) { return true; };
+    std::string line;
+    bool taken = false;
+    while (next_line(lines, every_line, line, taken)) {
+        std::optional<path_piece> piece;
+        if (line.find('\0') == std::string::npos)
+            piece = written_path_piece(line);
+        if (!piece) {
+            lines.ahead = std::move(line);
+            lines.has_ahead = true;
+            return;
+        }
+        entry.append("\n").append(line);
+        if (piece->closes)
+            return;
+    }
+}
+
+// Reads the open list a line at a time, each line that wanted(text) lets through whole and the
+// others in pieces, and hands take(entry) each assignment of those lines, until it returns
+// false; false, with errno set, on a read error.
+template <typename Wanted, typename Take>
+bool stream_list_entries(int descriptor, Wanted&& wanted, Take&& take) {
+    list_lines lines{line_stream(descriptor), {}, false, false};
+    auto ignore = [](std::string_view, kept_kind) {};
+    auto never = [](std::string_view) { return false; };
+    std::string text;
+    bool taken = false;
+    bool going_on = true;
+    while (going_on && next_line(lines, wanted, text, taken)) {
+        if (!taken)
+            continue;
+        if (path_may_go_on(text))
+            gather_path_lines(lines, text);
+        going_on =
+            scan_list_text(text.data(), text.data() + text.size(), wanted, take, ignore, never);
+    }
+    return !lines.failed;
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 
 #include "formats/list_reader.h"
 #include "formats/list_syntax.h"
-#include "formats/list_writer.h"
 #include "run/command_line.h"
 #include "run/run_end_message.h"
 #include "steps/configuration_search.h"
 #include "steps/defaults_file.h"
 #include "steps/folder_renaming.h"
+#include "steps/list_file.h"
 #include "steps/list_target.h"
 #include "steps/locale_file.h"
 #include "steps/name_localisation.h"
@@ -83,8 +83,8 @@ int set_one_assignment(run_state& run) {
     } else {
         run.current_assignments.append(*options.set_name, path);
     }
-    if (!write_list_file(run.current_assignments, target.written(), target.lock))
-        return 1;
+    if (step_result failure = write_list_file(run.current_assignments, target.written(), target.lock))
+        return say_run_end(*failure);
     // A --set asks for one entry: whether the locale file was saved does not change its status.
     static_cast<void>(finish_rename_journal(run, target, renames));
     // Shells unescape the list; a reader that takes the text between the quotes as it stands
@@ -155,8 +155,11 @@ int run_steps(run_state& run) {
     // The list is written after moves even when they changed no entry, so that the journal
     // can go.
     const bool list_written = run.list_changed || renames.journal_pending;
-    if (list_written && !write_list_file(run.current_assignments, target.written(), target.lock))
-        return 1;
+    if (list_written) {
+        if (step_result failure =
+                write_list_file(run.current_assignments, target.written(), target.lock))
+            return say_run_end(*failure);
+    }
     const run_options& options = run.options;
     bool locale_saved = true;
     if (renames.journal_pending) {

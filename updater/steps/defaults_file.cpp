@@ -54,11 +54,11 @@ defaults_found load_defaults_file(run_state& run, std::string& first_copy) {
         return defaults_found::none;
     first_copy = found.front();
     file_descriptor file = open_regular_for_reading(first_copy);
-    read_text text;
+    std::string text;
     if (!file.is_open() || !read_whole(file.number, text))
         return defaults_found::unreadable;
-    char* const end = text.data.get() + text.size;
-    for (char* at = text.data.get(); at != end;) {
+    char* const end = text.data() + text.size();
+    for (char* at = text.data(); at != end;) {
         text_line line = line_at(at, end);
         at = line.next;
         std::optional<defaults_fields> fields = split_defaults_line(line.text);

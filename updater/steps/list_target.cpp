@@ -7,6 +7,7 @@
 
 #include "formats/list_reader.h"
 #include "steps/configuration_search.h"
+#include "steps/list_file.h"
 #include "support/regular_file.h"
 
 namespace updater {

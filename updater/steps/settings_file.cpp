@@ -52,11 +52,11 @@ void read_settings(run_state& run) {
     const text_list found = config_search(run.home, "homeplaces.conf");
     for (auto path = found.rbegin(); path != found.rend(); ++path) {
         file_descriptor file = open_regular_for_reading(*path);
-        read_text text;
+        std::string text;
         if (!file.is_open() || !read_whole(file.number, text))
             continue;
-        char* const end = text.data.get() + text.size;
-        for (char* at = text.data.get(); at != end;) {
+        char* const end = text.data() + text.size();
+        for (char* at = text.data(); at != end;) {
             text_line line = line_at(at, end);
             apply_settings_line(run, line.text);
             at = line.next;

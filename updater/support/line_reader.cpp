@@ -4,80 +4,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace updater {
 
-namespace {
-
-constexpr std::size_t block_size = 65536;
-
-// Grows the text's room to at least `room`, keeping what it holds; new throws, which with
-// exceptions off ends the run as every refused allocation does.
-void grow_to(read_text& text, std::size_t room) {
-    room = std::max(room, text.room + text.room / 2);
-    auto grown = std::make_unique_for_overwrite<char[]>(room + 1);
-    if (text.size > 0)
-        std::memcpy(grown.get(), text.data.get(), text.size);
-    text.data = std::move(grown);
-    text.room = room;
-}
-
-// One read into the free room; the bytes read, 0 at the end, -1 on an error.
-ssize_t read_into(int descriptor, read_text& text) {
-    for (;;) {
-        ssize_t got = read(descriptor, text.data.get() + text.size, text.room - text.size);
-        if (got >= 0 || errno != EINTR) {
-            if (got > 0)
-                text.size += static_cast<std::size_t>(got);
-            return got;
-        }
-    }
-}
-
-}  // namespace
-
-bool read_whole(int descriptor, read_text& text) {
+bool read_whole(int descriptor, std::string& text) {
     struct stat status {};
-    std::size_t expected = fstat(descriptor, &status) == 0 && status.st_size > 0
-                               ? static_cast<std::size_t>(status.st_size)
-                               : block_size;
-    text = {};
     // One byte more than the file holds, so that its end is seen without growing.
-    grow_to(text, expected + 1);
+    std::size_t room = fstat(descriptor, &status) == 0 && status.st_size > 0
+                           ? static_cast<std::size_t>(status.st_size) + 1
+                           : 4096;
+    text.clear();
     for (;;) {
-        if (text.size == text.room)
-            grow_to(text, 2 * text.room);
-        ssize_t got = read_into(descriptor, text);
-        if (got < 0)
-            return false;
+        const std::size_t size = text.size();
+        text.resize(room);
+        const ssize_t got = read(descriptor, text.data() + size, room - size);
+        text.resize(size + static_cast<std::size_t>(got > 0 ? got : 0));
         if (got == 0)
             return true;
+        if (got < 0 && errno != EINTR)
+            return false;
+        if (text.size() == room)
+            room *= 2;
     }
-}
-
-read_text copy_of_text(std::string_view text) {
-    read_text copy;
-    grow_to(copy, text.size());
-    if (!text.empty())
-        std::memcpy(copy.data.get(), text.data(), text.size());
-    copy.size = text.size();
-    return copy;
-}
-
-bool read_more(block_reader& reader, std::size_t consumed) {
-    read_text& text = reader.text;
-    if (consumed > 0) {
-        std::memmove(text.data.get(), text.data.get() + consumed, text.size - consumed);
-        text.size -= consumed;
-    }
-    if (text.room == 0 || text.size == text.room)
-        grow_to(text, std::max(block_size, 2 * text.room));
-    ssize_t got = read_into(reader.descriptor, text);
-    reader.at_end = got == 0;
-    return got >= 0;
 }
 
 text_line line_at(char* at, char* end, bool may_hold_nul) {
@@ -90,21 +40,50 @@ text_line line_at(char* at, char* end, bool may_hold_nul) {
     return {at, line, newline != nullptr ? line_end + 1 : end, newline != nullptr};
 }
 
-bool holds_nul(const char* begin, const char* end) {
-    return begin != end &&
-           std::memchr(begin, '\0', static_cast<std::size_t>(end - begin)) != nullptr;
+namespace {
+
+// Reads on after what the buffer holds, moved to its front; false on a read error.
+bool fill(line_stream& stream) {
+    std::string& buffer = stream.buffer;
+    stream.end -= stream.begin;
+    std::memmove(buffer.data(), buffer.data() + stream.begin, stream.end);
+    stream.begin = 0;
+    for (;;) {
+        const ssize_t got =
+            read(stream.descriptor, buffer.data() + stream.end, buffer.size() - stream.end);
+        if (got >= 0) {
+            stream.end += static_cast<std::size_t>(got);
+            stream.at_end = got == 0;
+            return true;
+        }
+        if (errno != EINTR)
+            return false;
+    }
 }
 
-std::size_t count_lines(const char* begin, const char* end) {
-    std::size_t lines = 0;
-    while (begin != end) {
-        ++lines;
-        const void* newline = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
-        if (newline == nullptr)
-            break;
-        begin = static_cast<const char*>(newline) + 1;
+}  // namespace
+
+bool read_line_piece(line_stream& stream, std::string_view& piece, bool& whole, bool& failed) {
+    failed = false;
+    for (;;) {
+        const std::string_view held(stream.buffer.data() + stream.begin, stream.end - stream.begin);
+        const std::size_t newline = held.find('\n');
+        const bool full = held.size() == stream.buffer.size();
+        if (newline != std::string_view::npos || full || stream.at_end) {
+            whole = newline != std::string_view::npos || !full;
+            piece = held.substr(0, newline);
+            stream.begin += newline != std::string_view::npos ? newline + 1 : held.size();
+            // A last line that filled the buffer to the end of the file closes with an empty piece.
+            const bool has_piece =
+                newline != std::string_view::npos || !held.empty() || stream.within_line;
+            stream.within_line = !whole;
+            return has_piece;
+        }
+        if (!fill(stream)) {
+            failed = true;
+            return false;
+        }
     }
-    return lines;
 }
 
 }  // namespace updater

@@ -1,39 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The updater's text files read into memory with read(2), whole or a large block at a time,
-// and taken apart into lines where they lie.
+// The updater's text files read into memory, and taken apart into lines where they lie.
 
 #include <cstddef>
-#include <memory>
+#include <string>
 #include <string_view>
 
 namespace updater {
 
-// Bytes read from a file, with one spare byte after them for a NUL.
-struct read_text {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::size_t room = 0;  // bytes `data` holds, the spare one not counted
-};
-
 // Reads the whole file into `text`; false, with errno set, on a read error. A file too large
 // for the memory there is ends the run.
-bool read_whole(int descriptor, read_text& text);
-
-// A text held in memory as a file read into it would be.
-read_text copy_of_text(std::string_view text);
-
-// A file read a block at a time, so that a reader that keeps nothing of it runs in constant
-// memory: a block grows only for a line longer than it.
-struct block_reader {
-    int descriptor = -1;
-    read_text text;
-    bool at_end = false;
-};
-
-// Drops the first `consumed` bytes of the block, moves the rest to its front and reads on
-// after it; false, with errno set, on a read error.
-bool read_more(block_reader& reader, std::size_t consumed);
+bool read_whole(int descriptor, std::string& text);
 
 // One line of a text in memory: `text` up to its first NUL, since every text of the updater is
 // a C text, and `next` where the line after it begins; `ended` when a newline ended it.
@@ -44,16 +21,26 @@ struct text_line {
     bool ended;
 };
 
-// `may_hold_nul` false says the text holds no NUL byte, which spares a search per line.
+// `may_hold_nul` false keeps the line whole, NUL bytes and all.
 text_line line_at(char* at, char* end, bool may_hold_nul = true);
 
-// Whether [begin, end) holds a NUL byte.
-bool holds_nul(const char* begin, const char* end);
-inline bool holds_nul(std::string_view text) {
-    return holds_nul(text.data(), text.data() + text.size());
-}
+// A file read a line at a time through one buffer of a fixed size, so that a reader that
+// keeps no line runs in bounded memory: a line longer than the buffer comes in pieces.
+struct line_stream {
+    explicit line_stream(int descriptor, std::size_t size = 65536)
+        : descriptor(descriptor), buffer(size, '\0') {}
 
-// The lines of [begin, end), a last one without a newline among them.
-std::size_t count_lines(const char* begin, const char* end);
+    int descriptor;
+    std::string buffer;
+    std::size_t begin = 0;  // of what is read and not yet handed out
+    std::size_t end = 0;
+    bool at_end = false;
+    bool within_line = false;  // the last piece handed out was not a line's last
+};
+
+// The next piece of a line, without its newline, into `piece`, which is valid until the next
+// call: the rest of the line, `whole`, or as much of it as the buffer holds. False at the end,
+// or, with errno set and `failed`, on a read error.
+bool read_line_piece(line_stream& stream, std::string_view& piece, bool& whole, bool& failed);
 
 }  // namespace updater

@@ -139,7 +139,7 @@ bool replace_file(const resolved_target& target, mode_t fresh_mode, const list_l
     }
     temporary.descriptor.release();
     // A crash after the rename must find the whole new file, never an empty one.
-    bool written = write(file) && fsync(fileno(file)) == 0;
+    bool written = write(file) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     // The stream is closed whatever happened, and a failed close fails the write too.
     written = std::fclose(file) == 0 && written;
     if (!written ||

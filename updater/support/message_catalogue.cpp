@@ -102,12 +102,11 @@ std::optional<message_catalogue> read_message_catalogue(int descriptor) {
         static_cast<std::uint64_t>(status.st_size) > largest_catalogue)
         return std::nullopt;
     message_catalogue catalogue;
-    read_text& text = catalogue.file;
+    std::string& text = catalogue.file;
     // A file that grew after the look at its size is judged by what was read.
-    if (!read_whole(descriptor, text) || text.size > largest_catalogue)
+    if (!read_whole(descriptor, text) || text.size() > largest_catalogue)
         return std::nullopt;
-    std::optional<catalogue_messages> messages =
-        parse_catalogue_messages(std::string_view(text.data.get(), text.size));
+    std::optional<catalogue_messages> messages = parse_catalogue_messages(std::string_view(text));
     if (!messages)
         return std::nullopt;
     catalogue.messages = std::move(*messages);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct catalogue_message {
 using catalogue_messages = std::vector<catalogue_message>;
 
 struct message_catalogue {
-    read_text file;
+    std::string file;
     catalogue_messages messages;  // into `file`
 };
 
