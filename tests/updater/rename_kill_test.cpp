@@ -183,7 +183,8 @@ TEST(RenameKills, EveryReplacedFileIsSyncedAfterItsLastWrite) {
     std::map<std::string, std::string> last_call;  // the last write or sync of each temporary
     for (const updater_testing::traced_call& call : calls) {
         const std::size_t path_end = call.arguments.find('>');
-        if (call.arguments.find(".tmp-") >= path_end || (call.name != "write" && call.name != "fsync"))
+        if (call.arguments.find(".tmp-") >= path_end ||
+            (call.name != "write" && call.name != "fsync"))
             continue;
         last_call[call.arguments.substr(0, path_end)] = call.name;
     }

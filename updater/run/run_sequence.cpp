@@ -83,7 +83,8 @@ int set_one_assignment(run_state& run) {
     } else {
         run.current_assignments.append(*options.set_name, path);
     }
-    if (step_result failure = write_list_file(run.current_assignments, target.written(), target.lock))
+    if (step_result failure =
+            write_list_file(run.current_assignments, target.written(), target.lock))
         return say_run_end(*failure);
     // A --set asks for one entry: whether the locale file was saved does not change its status.
     static_cast<void>(finish_rename_journal(run, target, renames));
