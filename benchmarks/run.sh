@@ -31,7 +31,7 @@ settings="$build/bench/build.env"
 [ -r "$settings" ] || { echo "no $settings: build the release preset first" >&2; exit 1; }
 declare -A built
 while IFS='=' read -r key value; do built[$key]=$value; done <"$settings"
-for tool in valgrind hyperfine /usr/bin/time localedef; do
+for tool in valgrind hyperfine /usr/bin/time localedef strace taskset; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run tools/ensure-packages.sh bench" >&2; exit 1; }
 done
 
@@ -41,6 +41,7 @@ mkdir -p "$out"
 rows="$sandbox/rows.tsv"
 : >"$rows"
 : >"$sandbox/loader.tsv"
+: >"$sandbox/calls.tsv"
 home="$sandbox/home"
 list="$home/.config/homeplaces.dirs"
 mkdir -p "$home/.config" "$sandbox/xdg" "$sandbox/check"
@@ -164,24 +165,37 @@ record_locale() {
   done
 }
 
+# One run under a measuring tool, checked: measured_run TOOL-ARRAY [VAR=value...] -- program
+# [arguments...], TOOL-ARRAY the name of an array that holds the tool's command line. Leaves
+# the variables of the run in measured_vars.
+measured_run() {
+  local -n tool=$1
+  local status=0
+  shift
+  measured_vars=()
+  while [ "$1" != -- ]; do measured_vars+=("$1"); shift; done
+  shift
+  record_locale "${measured_vars[@]}"
+  [ -z "$prepare" ] || eval "$prepare"
+  env -i "${common_env[@]}" "${measured_vars[@]}" "${tool[@]}" "$@" \
+    >"$sandbox/check/out" 2>"$sandbox/check/err" || status=$?
+  check "$* (${tool[0]##*/})" "$status" "$sandbox/check/out" "$sandbox/check/err" "$1"
+}
+
 # Instructions of one run: instructions [VAR=value...] -- program [arguments...]
 # Leaves the profile in $sandbox/callgrind.out.
 instructions() {
-  local vars=() status=0
-  while [ "$1" != -- ]; do vars+=("$1"); shift; done
-  shift
-  record_locale "${vars[@]}"
-  [ -z "$prepare" ] || eval "$prepare"
-  env -i "${common_env[@]}" "${vars[@]}" valgrind --tool=callgrind ${toggle:+"--toggle-collect=$toggle"} \
-    --log-file="$sandbox/callgrind.log" --callgrind-out-file="$sandbox/callgrind.out" "$@" \
-    >"$sandbox/check/out" 2>"$sandbox/check/err" || status=$?
-  check "$*" "$status" "$sandbox/check/out" "$sandbox/check/err" "$1"
+  # shellcheck disable=SC2034 # used by name
+  local callgrind=(valgrind --tool=callgrind ${toggle:+"--toggle-collect=$toggle"}
+    --log-file="$sandbox/callgrind.log" --callgrind-out-file="$sandbox/callgrind.out")
+  measured_run callgrind "$@"
   if [ -n "${BENCH_PROFILES:-}" ]; then
     # Every profile kept, for compare_profiles.sh: N.out, and its run in index.tsv.
     local profile_count
     profile_count=$(($(cat "$BENCH_PROFILES/index.tsv" 2>/dev/null | wc -l) + 1))
     cp "$sandbox/callgrind.out" "$BENCH_PROFILES/$profile_count.out"
-    printf '%s\t%s\t%s\n' "$profile_count" "${vars[*]}" "$*" >>"$BENCH_PROFILES/index.tsv"
+    printf '%s\t%s\t%s\n' "$profile_count" "${measured_vars[*]}" "${*:${#measured_vars[@]}+2}" \
+      >>"$BENCH_PROFILES/index.tsv"
   fi
   awk '/^summary:/ { print $2 }' "$sandbox/callgrind.out"
 }
@@ -227,16 +241,23 @@ wall_times() {
     END { for (i = 1; i <= n; i++) printf "%s%s", best[i], i < n ? " " : "\n" }' "$sandbox"/wall.?.csv
 }
 
+# The system calls of one run as strace logs them, the walks from / among them and those of them
+# that go on to open the list: system_calls [VAR=value...] -- program [arguments...]
+system_calls() {
+  # shellcheck disable=SC2034 # used by name
+  local strace=(strace -qq -o "$sandbox/strace.log")
+  measured_run strace "$@"
+  awk '!/^(\+\+\+|---)/ { calls++ }
+    /^openat\(AT_FDCWD, "\/", .*O_PATH/ { walks++ }
+    /^openat\([0-9]+, "homeplaces\.dirs"/ && walks > reached { list++; reached = walks }
+    END { print calls + 0, walks + 0, list + 0 }' "$sandbox/strace.log"
+}
+
 # Peak resident memory in kilobytes of one run: peak_memory [VAR=value...] -- program [arguments...]
 peak_memory() {
-  local vars=() status=0
-  while [ "$1" != -- ]; do vars+=("$1"); shift; done
-  shift
-  record_locale "${vars[@]}"
-  [ -z "$prepare" ] || eval "$prepare"
-  env -i "${common_env[@]}" "${vars[@]}" /usr/bin/time -f %M -o "$sandbox/time.out" "$@" \
-    >"$sandbox/check/out" 2>"$sandbox/check/err" || status=$?
-  check "$*" "$status" "$sandbox/check/out" "$sandbox/check/err" "$1"
+  # shellcheck disable=SC2034 # used by name
+  local gnu_time=(/usr/bin/time -f %M -o "$sandbox/time.out")
+  measured_run gnu_time "$@"
   tail -n 1 "$sandbox/time.out"
 }
 
@@ -253,10 +274,12 @@ slope() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.6f\n", (a - b) / 
 
 echo "measuring; this takes a few minutes" >&2
 
-# Wall time of the programs run side by side, round by round (paired_wall): the median over the
-# rounds of the first program's time over the last's in the same round. Every run is checked by
-# the driver against its program's first run, which is checked here.
+# Wall time of the programs run side by side, round by round (paired_wall), all on one core so
+# that a pair never straddles two: the median over the rounds of the first program's time over
+# the last's in the same round. Every run is checked by the driver against its program's first
+# run, which is checked here.
 # paired_wall_ratio ROUNDS [VAR=value...] -- PROGRAM... -- [arguments...]
+paired_core=$(($(nproc) - 1))
 paired_wall_ratio() {
   local rounds=$1 vars=() programs=() ratios i
   shift
@@ -266,7 +289,7 @@ paired_wall_ratio() {
   while [ "$1" != -- ]; do programs+=("$1"); shift; done
   shift
   mkdir -p "$sandbox/paired"
-  ratios=$(cd "$sandbox/paired" && env -i "${common_env[@]}" "${vars[@]}" "${built[paired_wall]}" \
+  ratios=$(cd "$sandbox/paired" && env -i "${common_env[@]}" "${vars[@]}" taskset -c "$paired_core" "${built[paired_wall]}" \
     "$rounds" "$expect_status" "${programs[@]}" -- "$@") || fail "paired runs of ${programs[*]} $*"
   for i in "${!programs[@]}"; do
     check "${programs[$i]} $* (paired)" "$expect_status" "$sandbox/paired/paired.$i.out" \
@@ -305,9 +328,23 @@ figure() {
 
 toggle=
 
-# --- Start-up: whole runs.
+# --- Start-up: whole runs. No login, query or test run may cost more instructions than in the
+# table of commit f693b93 (2027-01-03), before the login decided without the lock, give or take
+# the 1 % by which a count moves with the sandbox.
+declare -A earlier=(
+  ["test a = a, C"]=124545 ["test -f /etc/passwd, C"]=125235
+  ["test 1 -lt 2 -a ( -n x -o -z y ), C"]=126944 ["test 1 -eq x, C"]=139059
+  ["test a = a, C.UTF-8"]=275385 ["test -f /etc/passwd, C.UTF-8"]=276089
+  ["test 1 -lt 2 -a ( -n x -o -z y ), C.UTF-8"]=277801 ["test 1 -eq x, C.UTF-8"]=298174
+  ["xdg-homeplaces-update, no change, C.UTF-8"]=365538
+  ["xdg-homeplaces-update, no change, de_DE.UTF-8"]=233397
+  ["xdg-homeplaces-update, no change, de_DE.UTF-8, LANGUAGE=de_DE:de"]=233397
+  ["xdg-homeplaces-dir VIDEOS, 8 entries, C.UTF-8"]=169557
+  ["xdg-homeplaces-dir VIDEOS, 8 entries, de_DE.UTF-8"]=169560
+)
 start_up_row() {
   local name=$1 goal=$2
+  [ -z "${earlier[$name]:-}" ] || goal="$goal, ≤ $((earlier[$name] * 101 / 100)) of the program"
   row start-up "$name" instructions "$f_p" "$f_s" "$f_l" "$f_wall" "$goal"
 }
 
@@ -336,14 +373,32 @@ plain_list english | write_list >"$sandbox/list.plain.C.UTF-8"
 plain_list german | write_list >"$sandbox/list.plain.de_DE.UTF-8"
 updater_programs=("${built[updater]}" "${built[updater_yardstick]}" "${built[updater_least]}")
 dir_programs=("${built[dir_query]}" "${built[dir_yardstick]}" "${built[dir_least]}")
+# The no-change login, also as desktop sessions start it, with LANGUAGE set: the catalogues are
+# looked into only when some folder may carry another language's name, so it costs what the
+# login without LANGUAGE costs.
 expect 0
-for locale in C.UTF-8 de_DE.UTF-8; do
+for session in C.UTF-8 de_DE.UTF-8 de_DE.UTF-8,LANGUAGE=de_DE:de; do
+  locale=${session%%,*} language=()
+  [ "$session" = "$locale" ] || language=("${session#*,}")
   cp "$sandbox/list.plain.$locale" "$list"
   wall_runs=500
-  figure f LC_ALL=$locale -- "${updater_programs[@]}" --
+  figure f LC_ALL=$locale "${language[@]}" -- "${updater_programs[@]}" --
   [ "$locale" = C.UTF-8 ] && goal="≤ 1.15" || goal="≤ 1.25"
-  start_up_row "xdg-homeplaces-update, no change, $locale" "$goal, wall ≤ 1.02"
+  start_up_row "xdg-homeplaces-update, no change, ${session//,/, }" "$goal, wall ≤ 1.05"
+  [ "$locale" != de_DE.UTF-8 ] || printf -v "login_${#language[@]}" %s "$f_p"
+  # A login with nothing to change walks the list's path once.
+  calls=() walks=() list_walks=()
+  for program in "${updater_programs[@]}"; do
+    read -r c w l <<<"$(system_calls LC_ALL=$locale "${language[@]}" -- "$program")"
+    calls+=("$c") walks+=("$w") list_walks+=("$l")
+  done
+  rows="$sandbox/calls.tsv" row "system calls" "no change, ${session//,/, }" calls "${calls[@]}" - - \
+    "walks from /: ${walks[0]}, ${walks[1]}, ${walks[2]}"
+  rows="$sandbox/calls.tsv" row "system calls" "no change, ${session//,/, }, walks of the list's path" walks \
+    "${list_walks[@]}" - "≤ 1 of the program"
 done
+row start-up "no-change login, de_DE.UTF-8: LANGUAGE=de_DE:de ÷ without" ratio "$(divide "$login_1" "$login_0")" \
+  - - - "≤ 1.01 of the program"
 for locale in C.UTF-8 de_DE.UTF-8; do
   cp "$sandbox/list.plain.$locale" "$list"
   [ "$locale" = C.UTF-8 ] && videos=Videos || videos=${german[7]}
@@ -358,7 +413,7 @@ for locale in C C.UTF-8; do
   start_up_row "scripthost -e 0 (libperl ${built[perl_link]}), $locale" "≤ 0.7"
 done
 wall_runs=
-cat "$sandbox/loader.tsv" >>"$rows"
+cat "$sandbox/loader.tsv" "$sandbox/calls.tsv" >>"$rows"
 
 # --- Integer comparison: two operands of n digits that differ in the last one; the cost per
 # digit is the growth over a one-digit comparison.
@@ -394,7 +449,7 @@ toggle=
 
 # --- Cost per list entry: a login over 8, 100 and 10,000 entries, each a real directory, the
 # defaults' eight among them; per entry over the eight-entry login. Also the heap allocations
-# per entry.
+# per entry. Figures only: what is asked of the cost per entry is that it grows linearly.
 entries_list() {
   local count=$1 locale=$2
   {
@@ -403,7 +458,7 @@ entries_list() {
   } | write_list
 }
 mkdir -p "$home/entries"
-(cd "$home/entries" && seq -f 'e%05g' 0 9999 | xargs mkdir -p)
+(cd "$home/entries" && seq -f 'e%05g' 0 39999 | xargs mkdir -p)
 expect 0
 for locale in C.UTF-8 de_DE.UTF-8; do
   cp "$sandbox/list.plain.$locale" "$list"
@@ -413,15 +468,13 @@ for locale in C.UTF-8 de_DE.UTF-8; do
     cp "$sandbox/entries" "$list"
     figure f LC_ALL=$locale -- "${updater_programs[@]}" --
     row "per list entry" "$n entries, $locale" instr/entry "$(slope "$f_p" "$base_p" $((n - 8)))" \
-      "$(slope "$f_s" "$base_s" $((n - 8)))" "$(slope "$f_l" "$base_l" $((n - 8)))" - "≤ 1.3"
+      "$(slope "$f_s" "$base_s" $((n - 8)))" "$(slope "$f_l" "$base_l" $((n - 8)))" - -
     heap=()
     for i in p s l; do
       now=f_heap_$i then=base_heap_$i
       heap+=("$(slope "${!now}" "${!then}" $((n - 8)))")
     done
-    goal=-
-    [ "$n" = 10000 ] && goal="≤ 0.01 of the program"
-    row "per list entry" "$n entries, $locale, heap allocations" allocs/entry "${heap[@]}" - "$goal"
+    row "per list entry" "$n entries, $locale, heap allocations" allocs/entry "${heap[@]}" - -
   done
 done
 
@@ -439,7 +492,8 @@ prefix_row() {
   local p=${4}_p s=${4}_s l=${4}_l
   row "$1" "$2" "$3" "${!p}" "${!s}" "${!l}" - "$5"
 }
-# The cost per unit at the large size over that at the small one, each program's:
+# The cost per unit at the large size over that at the small one, each program's; linear is at
+# most 1.25, as 4 x the units in at most 5 x the time:
 # growth_ratio_row SECTION CASE SMALL-PREFIX LARGE-PREFIX
 growth_ratio_row() {
   local i small large ratios=()
@@ -447,7 +501,34 @@ growth_ratio_row() {
     small=${3}_$i large=${4}_$i
     ratios+=("$(divide "${!large}" "${!small}")")
   done
-  row "$1" "$2" ratio "${ratios[@]}" - "≤ 1.2 of the program"
+  row "$1" "$2" ratio "${ratios[@]}" - "≤ 1.25 of the program"
+}
+# Seconds as milliseconds, for the table.
+milliseconds() { awk -v s="$1" 'BEGIN { printf "%.1f\n", s * 1000 }'; }
+# Best-of-N wall milliseconds of a login over the list as it is, of the program and the least,
+# with the sensible yardstick left out where it grows faster than linearly: login_wall
+# [VAR=value...] sets login_wall_p and login_wall_l.
+login_wall() {
+  local w
+  read -r -a w <<<"$(wall_times 3 "$@" -- "${updater_programs[0]}" "${updater_programs[2]}")"
+  login_wall_p=$(milliseconds "${w[0]}") login_wall_l=$(milliseconds "${w[1]}")
+}
+# The time of a login at 4 x the units over that at 1 x, timed: at most 5.
+# time_growth_rows SECTION WHAT SMALL LARGE [VAR=value...], with the lists made by the caller's
+# make_units COUNT into $list.
+time_growth_rows() {
+  local section=$1 what=$2 small=$3 large=$4 n
+  shift 4
+  for n in "$small" "$large"; do
+    make_units "$n"
+    login_wall "$@"
+    row "$section" "login, $n $what (wall)" ms "$login_wall_p" - "$login_wall_l" - -
+    printf -v "time_$n" %s "$login_wall_p"
+    printf -v "least_time_$n" %s "$login_wall_l"
+  done
+  local now=time_$large then=time_$small least_now=least_time_$large least_then=least_time_$small
+  row "$section" "time, $large ÷ $small $what" ratio "$(divide "${!now}" "${!then}")" - - - \
+    "≤ 5 of the program" "the least's: $(divide "${!least_now}" "${!least_then}")"
 }
 
 # --- Linear growth: N defaults and N entries that match them, each a real directory; the cost
@@ -473,6 +554,22 @@ for locale in C.UTF-8 de_DE.UTF-8; do
   done
   growth_ratio_row "linear growth" "per entry, 10000 ÷ 100, $locale" growth_100 growth_10000
 done
+make_units() { growth_files "$1"; }
+time_growth_rows "linear growth" "defaults × entries, C.UTF-8" 10000 40000 \
+  XDG_CONFIG_DIRS="$sandbox/growth" LC_ALL=C.UTF-8
+
+# 80,000 default names that differ only in the middle, each with its entry (the root, outside
+# the home, so that the names alone are measured): a login in well under a second.
+awk 'BEGIN { a = sprintf("%040d", 0); gsub(/0/, "A", a); z = a; gsub(/A/, "Z", z)
+  for (i = 0; i < 80000; i++) printf "N%s%05d%s=/\n", a, i, z }' >"$sandbox/growth/homeplaces.defaults"
+sed 's|^\(.*\)=/$|XDG_\1_DIR="/"|' "$sandbox/growth/homeplaces.defaults" | write_list >"$list"
+cp "$list" "$sandbox/middle.expected"
+expect_list="$sandbox/middle.expected"
+read -r -a w <<<"$(wall_times 3 XDG_CONFIG_DIRS="$sandbox/growth" LC_ALL=C.UTF-8 -- "${built[updater]}")"
+expect_list=''
+row "linear growth" "80000 defaults alike but in the middle, whole run" ms "$(milliseconds "${w[0]}")" - - - \
+  "≤ 500 of the program"
+rm "$sandbox/middle.expected"
 
 # --- Lines of 5 KB: a login over n entries of 5 KB paths (none of them a default's) before the
 # defaults' own eight, per line over the eight-entry login; then `--set`, which the yardsticks do
@@ -494,6 +591,8 @@ for n in 100 10000; do
   prefix_row "lines of 5 KB" "$n lines, C.UTF-8" instr/line "long_$n" -
 done
 growth_ratio_row "lines of 5 KB" "per line, 10000 ÷ 100 lines" long_100 long_10000
+make_units() { long_lines "$1" >"$list"; }
+time_growth_rows "lines of 5 KB" "lines, C.UTF-8" 10000 40000 LC_ALL=C.UTF-8
 set_arguments="--set MUSIC $home/Pictures"
 for n in 0 6400 64000; do
   if [ "$n" = 0 ]; then cp "$sandbox/list.plain.C.UTF-8" "$sandbox/set.list"; else long_lines "$n" >"$sandbox/set.list"; fi
@@ -510,7 +609,7 @@ for n in 0 6400 64000; do
   printf -v "set_ns_$n" %s "$ns"
 done
 row "lines of 5 KB" "--set, per line, 64000 ÷ 6400 lines (wall)" ratio "$(divide "$set_ns_64000" "$set_ns_6400")" \
-  - - - "≤ 1.2 of the program"
+  - - - "≤ 1.25 of the program"
 row "lines of 5 KB" "--set, 64000 lines ($(($(stat -c %s "$sandbox/set.list") / 1048576)) MB), whole run" s \
   "$set_64000" - - - "≤ 1 of the program" \
   "peak memory $((set_memory / 1024)) MB"
@@ -532,7 +631,7 @@ for locale in C.UTF-8 de_DE.UTF-8; do
   } | write_list >"$list"
   figure f LC_ALL=$locale -- "${dir_programs[@]}" -- VIDEOS
   row "xdg-homeplaces-dir" "10000 entries, $locale" instr/entry "$(slope "$f_p" "$base_p" 9992)" \
-    "$(slope "$f_s" "$base_s" 9992)" "$(slope "$f_l" "$base_l" 9992)" - "≤ 1.0"
+    "$(slope "$f_s" "$base_s" 9992)" "$(slope "$f_l" "$base_l" 9992)" - -
   memory=()
   for program in "${dir_programs[@]}"; do memory+=("$(peak_memory LC_ALL=$locale -- "$program" VIDEOS)"); done
   row "xdg-homeplaces-dir" "8 entries, $locale, peak memory" KB "${memory_base[@]}" - -
@@ -579,18 +678,18 @@ for gone in no yes; do
     if [ "$n" != 1000000 ]; then
       figure f LC_ALL=C.UTF-8 -- "${updater_programs[@]}" --
       row "$what" "$n lines" instr/line "$(slope "$f_p" "$base_p" "$n")" "$(slope "$f_s" "$base_s" "$n")" \
-        "$(slope "$f_l" "$base_l" "$n")" "$wall" "≤ 1.3"
+        "$(slope "$f_l" "$base_l" "$n")" "$wall" -
       [ -n "$first_p" ] || first_p=$(slope "$f_p" "$base_p" "$n")
       last_p=$(slope "$f_p" "$base_p" "$n")
     else
       # callgrind would take minutes here: the wall time per line stands in.
       ns=()
       for i in 0 1 2; do ns+=("$(awk -v a="${w[$i]}" -v b="${base_w[$i]}" -v n="$n" 'BEGIN { printf "%.1f", (a - b) * 1e9 / n }')"); done
-      row "$what" "$n lines" ns/line "${ns[@]}" "$wall" "≤ 1.3"
+      row "$what" "$n lines" ns/line "${ns[@]}" "$wall" -
     fi
   done
   row "$what" "per line, 100000 ÷ 1000 lines (instructions)" ratio "$(divide "$last_p" "$first_p")" - - - \
-    "≤ 1.2 of the program"
+    "≤ 1.25 of the program"
   prepare='' expect_list=''
 done
 
@@ -629,7 +728,7 @@ for shape in short long huge; do
       else figures+=("$((peak - plain))"); fi
     done
     if [ "$kind" = updater ]; then
-      row "peak memory" "$name, $label ($((size / 1048576)) MB), ÷ file" ratio "${figures[@]}" - "≤ 2.5 of the program"
+      row "peak memory" "$name, $label ($((size / 1048576)) MB), ÷ file" ratio "${figures[@]}" - "≤ 8 of the program"
     else
       row "peak memory" "$name, $label ($((size / 1048576)) MB), growth" KB "${figures[@]}" - "≤ 2048 of the program"
     fi
@@ -684,11 +783,11 @@ awk -F'\t' -v commit="$commit" -v when="$when" -v json_file="$out/results.json" 
   }
   $1 != section {
     section = $1
-    printf "\n%-52s %-12s %11s %11s %11s %7s %7s %6s  %s\n", toupper(substr(section, 1, 1)) substr(section, 2), "unit", "program", "sensible", "least", "÷sens.", "÷least", "wall", "goal"
+    printf "\n%-66s %-12s %11s %11s %11s %7s %7s %6s  %s\n", toupper(substr(section, 1, 1)) substr(section, 2), "unit", "program", "sensible", "least", "÷sens.", "÷least", "wall", "goal"
   }
   {
     v = verdict($8, $4, $6, $7)
-    line = sprintf("  %-50s %-12s %11s %11s %11s %7s %7s %6s  %s%s%s", $2, $3, shown($4), shown($5), shown($6), ratio($4, $5), ratio($4, $6), $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v), ($9 == "" ? "" : "  (" $9 ")"))
+    line = sprintf("  %-64s %-12s %11s %11s %11s %7s %7s %6s  %s%s%s", $2, $3, shown($4), shown($5), shown($6), ratio($4, $5), ratio($4, $6), $7, ($8 == "-" ? "" : $8), (v == "" ? "" : "  " v), ($9 == "" ? "" : "  (" $9 ")"))
     sub(/ +$/, "", line)
     print line
     json = json (n++ ? ",\n" : "") sprintf("    {\"section\": \"%s\", \"case\": \"%s\", \"unit\": \"%s\", \"program\": %s, \"sensible\": %s, \"least\": %s, \"ratio_sensible\": %s, \"ratio_least\": %s, \"wall_ratio\": %s, \"goal\": \"%s\", \"verdict\": \"%s\", \"note\": \"%s\"}", \

@@ -22,8 +22,8 @@ mapfile -t packages < <(build_depends)
 # of CI.
 packages+=(build-essential make clang libclang-rt-14-dev valgrind dpkg-dev lintian mmdebstrap
   iproute2 clang-format clang-tidy)
-# `make bench` also needs the micro-benchmark library and the timing tools.
-[ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time)
+# `make bench` also needs the micro-benchmark library, the timing tools and strace.
+[ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time strace)
 # The README's list: tools/ensure-packages.sh --list
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${packages[@]}"

@@ -2,8 +2,9 @@
 /* What every run of the updater's programs does with its files, shared by the yardsticks: the
  * configuration path walked a component at a time into a directory descriptor and a name
  * (openat O_PATH | O_NOFOLLOW and fstat of each, a link followed only when it is the running
- * user's or root's), the lock file beside the list taken with flock, and a file replaced by a
- * temporary made with O_CREAT | O_EXCL, renameat and the directory's fsync. No stdio, no heap.
+ * user's or root's), the lock file beside the list taken with flock only to write, the path
+ * walked again under it, and a file replaced by a temporary made with O_CREAT | O_EXCL, renameat
+ * and the directory's fsync. No stdio, no heap.
  * Include after _GNU_SOURCE and a `not_covered` and `write_text` of the includer's. */
 #include <errno.h>
 #include <fcntl.h>
@@ -240,6 +241,23 @@ static int lock_beside(const struct walked_path* list, int wait_seconds) {
         nanosleep(&pause, NULL);
     }
     return lock;
+}
+
+/* The lock taken to write, and the list's path walked again under it: it must lead to the list
+ * that was read, unchanged. A list changed between the look and the lock is a run the
+ * yardsticks do not cover. */
+static void walk_again_under_lock(const char* path, const struct walked_path* first,
+                                  struct walked_path* again) {
+    lock_beside(first, 5);
+    if (!walk_path(path, 0, again) || !same_place(again, first) || !replaceable(again) ||
+        again->exists != first->exists)
+        not_covered();
+    if (again->exists && (again->status.st_dev != first->status.st_dev ||
+                          again->status.st_ino != first->status.st_ino ||
+                          again->status.st_size != first->status.st_size ||
+                          again->status.st_mtim.tv_sec != first->status.st_mtim.tv_sec ||
+                          again->status.st_mtim.tv_nsec != first->status.st_mtim.tv_nsec))
+        not_covered();
 }
 
 /* A new temporary beside the target, ".NAME.tmp-" and six random letters, with the target's

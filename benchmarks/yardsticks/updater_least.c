@@ -2,7 +2,8 @@
 /* The least a correct run of xdg-homeplaces-update must do, and, built with DIR_QUERY, the least
  * of xdg-homeplaces-dir NAME: the same lookups and status queries as the programs, the same
  * grammar of the settings, defaults and list files, the same walk of the list's path and the same
- * lock (path_walk.h), but every file read with read into a fixed buffer, no stdio and no heap.
+ * lock, taken only to write (path_walk.h), but every file read with read into a fixed buffer, no
+ * stdio and no heap.
  * The list is read whole into one static arena and its entries are unescaped and packed in place;
  * the defaults are found by one hash lookup an entry. The query streams the list through a fixed
  * buffer and stops at the first entry of its name.
@@ -732,11 +733,8 @@ int main(int argc, char** argv) {
         write_text(2, "Can't save homeplaces.dirs\n");
         return 1;
     }
-    lock_beside(&first, 5);
-    /* The second look, under the lock: the list is what its links lead to now. */
-    if (!walk_path(list_file, 0, &list) || !same_place(&list, &first) || !replaceable(&list))
-        not_covered();
-    read_list(&list);
+    /* A login decides without the lock; it is taken only to write. */
+    read_list(&first);
     int list_was_empty = entry_count == 0;
 
     int changed = 0;
@@ -803,6 +801,7 @@ int main(int argc, char** argv) {
     }
     if (!changed)
         return 0;
+    walk_again_under_lock(list_file, &first, &list);
     if (!write_list(&list))
         return 1;
     if (list_was_empty)

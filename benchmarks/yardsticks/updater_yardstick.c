@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 /* A sensible C program for a plain run of xdg-homeplaces-update: the locale and catalogue
  * binding, one password lookup, the settings files looked for and read, the defaults file, the
- * walk of the list's path and the lock as every run does them (path_walk.h), the list file with its whole line grammar through stdio (unescaped heap copies kept),
- * each entry matched by a linear search of the defaults, one status query per default's directory, and the
- * escaped rewrite when a directory has gone. Built with DIR_QUERY, the same for
+ * walk of the list's path as every run does it and the lock taken only to write (path_walk.h),
+ * the list file with its whole line grammar through stdio (unescaped heap copies kept), each
+ * entry matched by a linear search of the defaults, one status query per default's directory,
+ * and the escaped rewrite when a directory has gone. Built with DIR_QUERY, the same for
  * xdg-homeplaces-dir NAME: the list's path walked, the list read whole, the first entry of the
  * name printed. A run it does not cover ends with status 3. */
 #define _GNU_SOURCE
@@ -374,11 +375,8 @@ int main(void) {
         fputs("Can't save homeplaces.dirs\n", stderr);
         return 1;
     }
-    lock_beside(&first, 5);
-    /* Under the lock, the list is what its links lead to now. */
-    if (!walk_path(list_file, 0, &at) || !same_place(&at, &first) || !replaceable(&at))
-        not_covered();
-    read_list(&at);
+    /* A login decides without the lock; it is taken only to write. */
+    read_list(&first);
 
     int changed = 0;
     for (size_t d = 0; d < defaults.count; ++d) {
@@ -395,7 +393,10 @@ int main(void) {
             changed = 1;
         }
     }
-    return changed ? write_list(&at) : 0;
+    if (!changed)
+        return 0;
+    walk_again_under_lock(list_file, &first, &at);
+    return write_list(&at);
 }
 
 #endif
