@@ -44,13 +44,12 @@ namespace {
 
 // Reads on after what the buffer holds, moved to its front; false on a read error.
 bool fill(line_stream& stream) {
-    std::string& buffer = stream.buffer;
+    char* buffer = stream.buffer.get();
     stream.end -= stream.begin;
-    std::memmove(buffer.data(), buffer.data() + stream.begin, stream.end);
+    std::memmove(buffer, buffer + stream.begin, stream.end);
     stream.begin = 0;
     for (;;) {
-        const ssize_t got =
-            read(stream.descriptor, buffer.data() + stream.end, buffer.size() - stream.end);
+        const ssize_t got = read(stream.descriptor, buffer + stream.end, stream.size - stream.end);
         if (got >= 0) {
             stream.end += static_cast<std::size_t>(got);
             stream.at_end = got == 0;
@@ -66,9 +65,9 @@ bool fill(line_stream& stream) {
 bool read_line_piece(line_stream& stream, std::string_view& piece, bool& whole, bool& failed) {
     failed = false;
     for (;;) {
-        const std::string_view held(stream.buffer.data() + stream.begin, stream.end - stream.begin);
+        const std::string_view held(stream.buffer.get() + stream.begin, stream.end - stream.begin);
         const std::size_t newline = held.find('\n');
-        const bool full = held.size() == stream.buffer.size();
+        const bool full = held.size() == stream.size;
         if (newline != std::string_view::npos || full || stream.at_end) {
             whole = newline != std::string_view::npos || !full;
             piece = held.substr(0, newline);

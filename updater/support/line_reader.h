@@ -3,6 +3,7 @@
 // The updater's text files read into memory, and taken apart into lines where they lie.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,11 +28,15 @@ text_line line_at(char* at, char* end, bool may_hold_nul = true);
 // A file read a line at a time through one buffer of a fixed size, so that a reader that
 // keeps no line runs in bounded memory: a line longer than the buffer comes in pieces.
 struct line_stream {
+    // The buffer is only ever read where a read filled it, so it starts unset.
     explicit line_stream(int descriptor, std::size_t size = 65536)
-        : descriptor(descriptor), buffer(size, '\0') {}
+        : descriptor(descriptor),
+          buffer(std::make_unique_for_overwrite<char[]>(size)),
+          size(size) {}
 
     int descriptor;
-    std::string buffer;
+    std::unique_ptr<char[]> buffer;
+    std::size_t size;
     std::size_t begin = 0;  // of what is read and not yet handed out
     std::size_t end = 0;
     bool at_end = false;
