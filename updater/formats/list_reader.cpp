@@ -256,8 +256,12 @@ void read_list_text(std::string text, assignment_list& list) {
     std::string& held = list.hold(std::move(text));
     char* const begin = held.data();
     char* const end = begin + held.size();
-    // Counted first, so that neither the list nor its names grow while it is read.
-    const auto lines = static_cast<std::size_t>(std::count(begin, end, '\n')) + 1;
+    // Counted first, so that neither the list nor its names grow while it is read; a search
+    // from newline to newline passes over a long line in one go.
+    std::size_t lines = 1;
+    for (std::size_t newline = held.find('\n'); newline != std::string::npos;
+         newline = held.find('\n', newline + 1))
+        ++lines;
     list.reserve(list.size() + lines);
     std::unordered_set<std::string_view> names(lines);
     header_match header;

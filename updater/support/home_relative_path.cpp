@@ -23,9 +23,33 @@ std::optional<std::string> place_below(std::string_view folder, std::string_view
     return std::string(rest);
 }
 
+// Appends the components of `path` to `form`, a path in textual form without its final '/'
+// (empty for the root), resolving "." and ".." as text.
+void append_textual_form(std::string_view path, std::string& form) {
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view component = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            const std::size_t last = form.rfind('/');
+            form.resize(last == std::string::npos ? 0 : last);
+            continue;
+        }
+        form.append("/").append(component);
+    }
+}
+
+// The textual form of the stored path's full form, the home, already in textual form, before a
+// relative one: built in one string, with no full form of its own first.
 std::string textual_full_form(std::string_view home, std::string_view stored) {
-    return textual_form(stored.starts_with('/') ? std::string(stored)
-                                                : absolute_form(home, stored));
+    std::string form;
+    form.reserve(home.size() + stored.size() + 1);
+    if (!stored.starts_with('/') && home != "/")
+        form.append(home);
+    append_textual_form(stored, form);
+    return form.empty() ? std::string("/") : form;
 }
 
 }  // namespace
@@ -58,18 +82,7 @@ std::string home_relative_path(std::string_view home, std::string_view path) {
 std::string textual_form(std::string_view path) {
     std::string form;
     form.reserve(path.size() + 1);
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view component = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        if (component.empty() || component == ".")
-            continue;
-        if (component == "..") {
-            form.resize(form.rfind('/') == std::string::npos ? 0 : form.rfind('/'));
-            continue;
-        }
-        form.append("/").append(component);
-    }
+    append_textual_form(path, form);
     return form.empty() ? std::string("/") : form;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -29,23 +30,24 @@ struct component {
 // a directory, which "." stands for.
 void push_components(std::vector<component>& left, std::string_view path, bool named,
                      bool make_last_directory) {
-    std::vector<component> found;
+    // Pushed in path order, then turned around in place.
+    const std::size_t first = left.size();
     while (!path.empty()) {
         std::size_t slash = path.find('/');
         std::string_view name = path.substr(0, slash);
         if (!name.empty())
-            found.push_back({std::string(name), named});
+            left.push_back({std::string(name), named});
         if (slash == std::string_view::npos)
             break;
         path.remove_prefix(slash + 1);
-        if (path.empty() && !found.empty())
-            found.push_back({".", named});
+        if (path.empty() && left.size() > first)
+            left.push_back({".", named});
     }
-    if (named && found.size() >= 2) {
-        found[found.size() - 2].holds_file = true;
-        found[found.size() - 2].makeable = make_last_directory;
+    if (named && left.size() - first >= 2) {
+        left[left.size() - 2].holds_file = true;
+        left[left.size() - 2].makeable = make_last_directory;
     }
-    left.insert(left.end(), found.rbegin(), found.rend());
+    std::reverse(left.begin() + static_cast<std::ptrdiff_t>(first), left.end());
 }
 
 std::optional<std::string> link_text(int link) {
@@ -196,6 +198,8 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
     if (path.empty())
         return failed(target, ENOENT);
     std::vector<component> left;
+    // Room for the path's own components, so that the walk seldom grows it.
+    left.reserve(static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 2);
     const bool make = rule == missing_directory::is_made;
     push_components(left, path, true, make);
     file_descriptor current = open_start(path);
