@@ -280,10 +280,10 @@ void read_list_text(std::string text, assignment_list& list) {
         if (!entry.unclosed_line.empty())
             list.keep(list.size(), kept_kind::unclosed, entry.unclosed_line);
         list.append_held({entry.name, entry.path});
-        names.insert(entry.name);
         return true;
     };
-    auto repeats = [&](std::string_view name) { return names.contains(name); };
+    // A name is known from its first line on: parsing the line leaves the name where it was.
+    auto repeats = [&](std::string_view name) { return !names.insert(name).second; };
     auto every_line = [](std::string_view) { return true; };
     scan_list_text(begin, end, every_line, take, keep, repeats);
     give_up_header(header, list);

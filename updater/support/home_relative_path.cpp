@@ -41,15 +41,15 @@ void append_textual_form(std::string_view path, std::string& form) {
     }
 }
 
-// The textual form of the stored path's full form, the home, already in textual form, before a
-// relative one: built in one string, with no full form of its own first.
-std::string textual_full_form(std::string_view home, std::string_view stored) {
-    std::string form;
-    form.reserve(home.size() + stored.size() + 1);
+// The textual form of the stored path's full form into `form`, the home, already in textual
+// form, before a relative one: built in one string, with no full form of its own first.
+void textual_full_form_into(std::string_view home, std::string_view stored, std::string& form) {
+    form.clear();
     if (!stored.starts_with('/') && home != "/")
         form.append(home);
     append_textual_form(stored, form);
-    return form.empty() ? std::string("/") : form;
+    if (form.empty())
+        form.assign(1, '/');
 }
 
 }  // namespace
@@ -83,7 +83,9 @@ std::string textual_form(std::string_view path) {
     std::string form;
     form.reserve(path.size() + 1);
     append_textual_form(path, form);
-    return form.empty() ? std::string("/") : form;
+    if (form.empty())
+        form.assign(1, '/');
+    return form;
 }
 
 std::optional<std::string> real_path(const std::string& path) {
@@ -100,7 +102,8 @@ home_directory home_directory_of(std::string_view home) {
 }
 
 std::optional<std::string> place_in_home(home_directory& home, std::string_view stored) {
-    const std::string full = textual_full_form(home.given, stored);
+    std::string& full = home.full_form;
+    textual_full_form_into(home.given, stored, full);
     if (std::optional<std::string> place = place_below(home.given, full))
         return place;
     if (!home.resolved_looked_up) {
@@ -113,7 +116,9 @@ std::optional<std::string> place_in_home(home_directory& home, std::string_view 
 }
 
 bool written_with_given_home(const home_directory& home, std::string_view stored) {
-    return place_below(home.given, textual_full_form(home.given, stored)).has_value();
+    std::string full;
+    textual_full_form_into(home.given, stored, full);
+    return place_below(home.given, full).has_value();
 }
 
 }  // namespace updater

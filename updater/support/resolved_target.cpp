@@ -203,6 +203,7 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
     const bool make = rule == missing_directory::is_made;
     push_components(left, path, true, make);
     file_descriptor current = open_start(path);
+    target.directory_text.reserve(path.size() + 1);
     if (path.starts_with('/'))
         target.directory_text.push_back('/');
     int hops = 0;
