@@ -62,8 +62,10 @@ std::string absolute_form(std::string_view home, std::string_view path) {
 
 void absolute_form_into(std::string_view home, std::string_view path, std::string& full) {
     full.clear();
-    if (!path.starts_with('/'))
+    if (!path.starts_with('/')) {
+        full.reserve(home.size() + 1 + path.size());
         full.append(home).append("/");
+    }
     full.append(path);
 }
 

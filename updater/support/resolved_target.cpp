@@ -177,13 +177,12 @@ std::string ownership_refusal(const resolved_target& target) {
             return "other users can write into " + named(target.refused);
         return named(target.refused) + " belongs to another user";
     }
-    const std::string path = target.path_beside(target.name);
     if (target.own_descriptor >= 0 || (target.exists && !S_ISREG(target.status.st_mode)))
-        return path + " is not a regular file";
+        return target.path_beside(target.name) + " is not a regular file";
     if (!has_trusted_owner(target.directory_status))
         return named(target.directory_text) + " belongs to another user";
     if (target.exists && !has_trusted_owner(target.status))
-        return path + " belongs to another user";
+        return target.path_beside(target.name) + " belongs to another user";
     return {};
 }
 
