@@ -660,6 +660,9 @@ rewritten() { sed 's|^XDG_MUSIC_DIR="$HOME/gone"$|XDG_MUSIC_DIR="$HOME/"|' "$1";
 for gone in no yes; do
   [ "$gone" = no ] && what="list read" || what="list read+rewrite"
   if [ "$gone" = yes ]; then expect 0 "" "$home/gone was removed, reassigning MUSIC to homedir"; else expect 0; fi
+  # Nor is the default's own folder there: an entry whose folder has gone follows it to the
+  # default's name when that folder is there.
+  if [ "$gone" = yes ]; then rmdir "$home/Music"; fi
   make_list 0 "$gone" >"$sandbox/list.0"
   [ "$gone" = no ] || rewritten "$sandbox/list.0" >"$sandbox/expected.0"
   [ "$gone" = no ] || expect_list="$sandbox/expected.0"
@@ -691,6 +694,7 @@ for gone in no yes; do
   row "$what" "per line, 100000 ÷ 1000 lines (instructions)" ratio "$(divide "$last_p" "$first_p")" - - - \
     "≤ 1.25 of the program"
   prepare='' expect_list=''
+  if [ "$gone" = yes ]; then mkdir "$home/Music"; fi
 done
 
 # --- Peak memory of a long list (the updater with nothing to change, and the query of the last

@@ -256,8 +256,12 @@ void read_list_text(std::string text, assignment_list& list) {
     std::string& held = list.hold(std::move(text));
     char* const begin = held.data();
     char* const end = begin + held.size();
-    // Counted first, so that neither the list nor its names grow while it is read.
-    const auto lines = static_cast<std::size_t>(std::count(begin, end, '\n')) + 1;
+    // Counted first, so that neither the list nor its names grow while it is read; a search
+    // from newline to newline passes over a long line in one go.
+    std::size_t lines = 1;
+    for (std::size_t newline = held.find('\n'); newline != std::string::npos;
+         newline = held.find('\n', newline + 1))
+        ++lines;
     list.reserve(list.size() + lines);
     std::unordered_set<std::string_view> names(lines);
     header_match header;
@@ -276,10 +280,10 @@ void read_list_text(std::string text, assignment_list& list) {
         if (!entry.unclosed_line.empty())
             list.keep(list.size(), kept_kind::unclosed, entry.unclosed_line);
         list.append_held({entry.name, entry.path});
-        names.insert(entry.name);
         return true;
     };
-    auto repeats = [&](std::string_view name) { return names.contains(name); };
+    // A name is known from its first line on: parsing the line leaves the name where it was.
+    auto repeats = [&](std::string_view name) { return !names.insert(name).second; };
     auto every_line = [](std::string_view) { return true; };
     scan_list_text(begin, end, every_line, take, keep, repeats);
     give_up_header(header, list);

@@ -2,6 +2,7 @@
 #include "formats/list_syntax.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "support/text_utilities.h"
@@ -107,11 +108,33 @@ unescaped_value unescape_value(std::string_view value, char* out) {
     return result;
 }
 
+// Where the shell specials of a text come, each kind searched for by memchr and again only
+// once passed, so that a long path is gone over in spans and once for each kind.
+struct special_places {
+    explicit special_places(std::string_view text) : text(text) {
+        for (std::size_t kind = 0; kind < next.size(); ++kind)
+            next[kind] = text.find(shell_specials[kind]);
+    }
+
+    // The first special at or after `from`, or npos.
+    std::size_t first_from(std::size_t from) {
+        for (std::size_t kind = 0; kind < next.size(); ++kind) {
+            if (next[kind] < from)
+                next[kind] = text.find(shell_specials[kind], from);
+        }
+        return *std::min_element(next.begin(), next.end());
+    }
+
+    std::string_view text;
+    std::array<std::size_t, 4> next{};
+};
+
 // True when writing what the piece reads as gives the piece back: every shell special in it
 // is escaped and nothing else is.
 bool is_as_written(std::string_view piece) {
-    for (std::size_t i = piece.find_first_of(shell_specials); i != std::string_view::npos;
-         i = piece.find_first_of(shell_specials, i + 2)) {
+    special_places specials(piece);
+    for (std::size_t i = specials.first_from(0); i != std::string_view::npos;
+         i = specials.first_from(i + 2)) {
         if (piece[i] != '\\' || i + 1 == piece.size() ||
             std::string_view(shell_specials).find(piece[i + 1]) == std::string_view::npos)
             return false;
@@ -174,14 +197,15 @@ void append_list_line(std::string_view name, std::string_view path, std::string&
     line.append("XDG_").append(name).append("_DIR=\"");
     if (!path.starts_with('/'))
         line.append("$HOME/");
-    for (;;) {
-        const std::size_t special = path.find_first_of(shell_specials);
-        line.append(path.substr(0, special));
+    special_places specials(path);
+    for (std::size_t at = 0;;) {
+        const std::size_t special = specials.first_from(at);
+        line.append(path.substr(at, special - at));
         if (special == std::string_view::npos)
             break;
         line.push_back('\\');
         line.push_back(path[special]);
-        path.remove_prefix(special + 1);
+        at = special + 1;
     }
     line.append("\"").append(tail).push_back('\n');
 }

@@ -23,9 +23,33 @@ std::optional<std::string> place_below(std::string_view folder, std::string_view
     return std::string(rest);
 }
 
-std::string textual_full_form(std::string_view home, std::string_view stored) {
-    return textual_form(stored.starts_with('/') ? std::string(stored)
-                                                : absolute_form(home, stored));
+// Appends the components of `path` to `form`, a path in textual form without its final '/'
+// (empty for the root), resolving "." and ".." as text.
+void append_textual_form(std::string_view path, std::string& form) {
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view component = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            const std::size_t last = form.rfind('/');
+            form.resize(last == std::string::npos ? 0 : last);
+            continue;
+        }
+        form.append("/").append(component);
+    }
+}
+
+// The textual form of the stored path's full form into `form`, the home, already in textual
+// form, before a relative one: built in one string, with no full form of its own first.
+void textual_full_form_into(std::string_view home, std::string_view stored, std::string& form) {
+    form.clear();
+    if (!stored.starts_with('/') && home != "/")
+        form.append(home);
+    append_textual_form(stored, form);
+    if (form.empty())
+        form.assign(1, '/');
 }
 
 }  // namespace
@@ -38,8 +62,10 @@ std::string absolute_form(std::string_view home, std::string_view path) {
 
 void absolute_form_into(std::string_view home, std::string_view path, std::string& full) {
     full.clear();
-    if (!path.starts_with('/'))
+    if (!path.starts_with('/')) {
+        full.reserve(home.size() + 1 + path.size());
         full.append(home).append("/");
+    }
     full.append(path);
 }
 
@@ -58,19 +84,10 @@ std::string home_relative_path(std::string_view home, std::string_view path) {
 std::string textual_form(std::string_view path) {
     std::string form;
     form.reserve(path.size() + 1);
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view component = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        if (component.empty() || component == ".")
-            continue;
-        if (component == "..") {
-            form.resize(form.rfind('/') == std::string::npos ? 0 : form.rfind('/'));
-            continue;
-        }
-        form.append("/").append(component);
-    }
-    return form.empty() ? std::string("/") : form;
+    append_textual_form(path, form);
+    if (form.empty())
+        form.assign(1, '/');
+    return form;
 }
 
 std::optional<std::string> real_path(const std::string& path) {
@@ -87,7 +104,8 @@ home_directory home_directory_of(std::string_view home) {
 }
 
 std::optional<std::string> place_in_home(home_directory& home, std::string_view stored) {
-    const std::string full = textual_full_form(home.given, stored);
+    std::string& full = home.full_form;
+    textual_full_form_into(home.given, stored, full);
     if (std::optional<std::string> place = place_below(home.given, full))
         return place;
     if (!home.resolved_looked_up) {
@@ -100,7 +118,9 @@ std::optional<std::string> place_in_home(home_directory& home, std::string_view 
 }
 
 bool written_with_given_home(const home_directory& home, std::string_view stored) {
-    return place_below(home.given, textual_full_form(home.given, stored)).has_value();
+    std::string full;
+    textual_full_form_into(home.given, stored, full);
+    return place_below(home.given, full).has_value();
 }
 
 }  // namespace updater

@@ -29,6 +29,7 @@ struct home_directory {
     std::string given;  // in textual form
     std::optional<std::string> resolved;
     bool resolved_looked_up = false;
+    std::string full_form;  // storage that each place_in_home reuses
 };
 
 home_directory home_directory_of(std::string_view home);

@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -29,23 +30,24 @@ struct component {
 // a directory, which "." stands for.
 void push_components(std::vector<component>& left, std::string_view path, bool named,
                      bool make_last_directory) {
-    std::vector<component> found;
+    // Pushed in path order, then turned around in place.
+    const std::size_t first = left.size();
     while (!path.empty()) {
         std::size_t slash = path.find('/');
         std::string_view name = path.substr(0, slash);
         if (!name.empty())
-            found.push_back({std::string(name), named});
+            left.push_back({std::string(name), named});
         if (slash == std::string_view::npos)
             break;
         path.remove_prefix(slash + 1);
-        if (path.empty() && !found.empty())
-            found.push_back({".", named});
+        if (path.empty() && left.size() > first)
+            left.push_back({".", named});
     }
-    if (named && found.size() >= 2) {
-        found[found.size() - 2].holds_file = true;
-        found[found.size() - 2].makeable = make_last_directory;
+    if (named && left.size() - first >= 2) {
+        left[left.size() - 2].holds_file = true;
+        left[left.size() - 2].makeable = make_last_directory;
     }
-    left.insert(left.end(), found.rbegin(), found.rend());
+    std::reverse(left.begin() + static_cast<std::ptrdiff_t>(first), left.end());
 }
 
 std::optional<std::string> link_text(int link) {
@@ -175,13 +177,12 @@ std::string ownership_refusal(const resolved_target& target) {
             return "other users can write into " + named(target.refused);
         return named(target.refused) + " belongs to another user";
     }
-    const std::string path = target.path_beside(target.name);
     if (target.own_descriptor >= 0 || (target.exists && !S_ISREG(target.status.st_mode)))
-        return path + " is not a regular file";
+        return target.path_beside(target.name) + " is not a regular file";
     if (!has_trusted_owner(target.directory_status))
         return named(target.directory_text) + " belongs to another user";
     if (target.exists && !has_trusted_owner(target.status))
-        return path + " belongs to another user";
+        return target.path_beside(target.name) + " belongs to another user";
     return {};
 }
 
@@ -196,9 +197,12 @@ resolved_target resolve_target(std::string_view path, missing_directory rule,
     if (path.empty())
         return failed(target, ENOENT);
     std::vector<component> left;
+    // Room for the path's own components, so that the walk seldom grows it.
+    left.reserve(static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 2);
     const bool make = rule == missing_directory::is_made;
     push_components(left, path, true, make);
     file_descriptor current = open_start(path);
+    target.directory_text.reserve(path.size() + 1);
     if (path.starts_with('/'))
         target.directory_text.push_back('/');
     int hops = 0;

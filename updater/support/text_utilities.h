@@ -41,9 +41,12 @@ text_list split_colon_list(const char* text);
 void chop_trailing_blanks(std::string& text);
 void chop_trailing_blanks(std::string_view& text);
 
+// The texts one after another, in one allocation.
 template <typename... More>
 std::string join_text(std::string_view first, const More&... more) {
-    std::string result(first);
+    std::string result;
+    result.reserve((first.size() + ... + std::string_view(more).size()));
+    result.append(first);
     (result.append(std::string_view(more)), ...);
     return result;
 }
