@@ -79,6 +79,7 @@ int set_one_assignment(run_state& run) {
     if (step_result failure = read_list_of(run, target))
         return say_run_end(*failure);
     const rename_outcome renames = finish_journal_and_rename(run, target);
+    say_rename_report(renames.report);
     if (std::optional<std::size_t> existing =
             find_assignment(run.current_assignments, *options.set_name)) {
         run.current_assignments.replace_path(*existing, path);
@@ -157,6 +158,9 @@ int run_steps(run_state& run) {
         return say_run_end(*failure);
     bool list_was_empty = run.current_assignments.empty();
     const rename_outcome renames = finish_journal_and_rename(run, target);
+    say_rename_report(renames.report);
+    if (!run.options.rename_mode)
+        hint_at_renaming(run, target);
     reconcile_defaults(run, renames.previewed);
     // The list is written after moves even when they changed no entry, so that the journal
     // can go.
