@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,12 @@ struct german_user : sandbox_home {
     german_user() {
         testing_support::build_locale("de_DE.UTF-8", "de_DE", "UTF-8");
         testing_support::build_locale("fr_FR.UTF-8", "fr_FR", "UTF-8");
+        // Only these two are installed here: other tests build more into the shared cache.
+        locales = dir / "locales";
+        std::filesystem::create_directories(locales);
+        for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"})
+            std::filesystem::copy(testing_support::locale_path() + "/" + name, locales + "/" + name,
+                                  std::filesystem::copy_options::recursive);
         program = updater_testing::uncatalogued_program;
         // The project's own catalogues, of every language it ships.
         data_dirs = CATALOGUE_BASE_DIR;
@@ -79,8 +86,8 @@ struct companion_run {
 };
 
 // Starts the companion in the account's session and, once it shows its first notification,
-// has the service send `answer` for it ("action {id} KEY", "closed {id} REASON"), or runs
-// `while_asked` and then answers; gives what it showed up to its end.
+// runs `while_asked` and has the service send `answer` for it ("action {id} KEY", "closed {id}
+// REASON"; closed unanswered when empty); gives what it showed up to its end.
 companion_run run_companion(const sandbox_home& account, const std::string& bus_address,
                             companion_testing::test_service* service, const std::string& answer,
                             const std::function<void(std::uint32_t)>& while_asked = {}) {
@@ -98,12 +105,12 @@ companion_run run_companion(const sandbox_home& account, const std::string& bus_
         if (record->at(0) != "notify")
             continue;
         run.shown.push_back(*record);
-        if (run.shown.size() > 1 || answer.empty())
+        if (run.shown.size() > 1)
             continue;
         const std::uint32_t id = static_cast<std::uint32_t>(std::stoul(record->at(1)));
         if (while_asked)
             while_asked(id);
-        std::string step = answer;
+        std::string step = answer.empty() ? "closed {id} 2" : answer;
         step.replace(step.find("{id}"), 4, std::to_string(id));
         write_line(service->process, step);
     }

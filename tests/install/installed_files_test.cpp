@@ -21,7 +21,8 @@ bool is_executable_file(const std::string& path) {
 TEST(InstalledFiles, ProgramsAreInPlace) {
     for (const std::string& program :
          {bin_dir + "/xdg-homeplaces-update", bin_dir + "/xdg-homeplaces-dir",
-          bin_dir + "/scripthost", test_dir + "/test", test_dir + "/["}) {
+          bin_dir + "/xdg-homeplaces-ask", bin_dir + "/scripthost", test_dir + "/test",
+          test_dir + "/["}) {
         EXPECT_TRUE(is_executable_file(staged(program))) << program;
     }
     // [ is the same program, not a second copy of it.
@@ -35,8 +36,10 @@ TEST(InstalledFiles, SystemFilesManualPagesAndCopyrightAreInPlace) {
         xdg_config_dir + "/homeplaces.defaults",
         xdg_config_dir + "/homeplaces.conf",
         xdg_config_dir + "/autostart/xdg-homeplaces-update.desktop",
+        xdg_config_dir + "/autostart/xdg-homeplaces-ask.desktop",
         doc_dir + "/LICENSE",
         user_unit_dir + "/xdg-homeplaces-update.service",
+        user_unit_dir + "/xdg-homeplaces-ask.service",
         completions_dir + "/xdg-homeplaces-update",
         completions_dir + "/xdg-homeplaces-dir",
         man_dir + "/man1/test." + test_man_section,
