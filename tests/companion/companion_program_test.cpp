@@ -16,6 +16,7 @@
 
 #include "common/locales.h"
 #include "common/named_cases.h"
+#include "companion_runs.h"
 #include "formats/list_syntax.h"
 #include "sandbox_home.h"
 #include "support/files_beside.h"
@@ -24,6 +25,8 @@
 
 namespace {
 
+using companion_testing::companion_run;
+using companion_testing::run_companion;
 using companion_testing::service_record;
 using testing_support::PrintTo;  // NOLINT(misc-unused-using-decls)
 using updater_testing::sandbox_home;
@@ -79,46 +82,6 @@ struct german_user : sandbox_home {
 const char* const french_hint =
     "The folders of DESKTOP, MUSIC have names of another language; xdg-homeplaces-update "
     "--rename moves them to this language's names\n";
-
-struct companion_run {
-    int status = -1;                    // the exit status, -1 when it did not exit
-    std::vector<service_record> shown;  // the Notify calls the service saw
-};
-
-// Starts the companion in the account's session and, once it shows its first notification,
-// runs `while_asked` and has the service send `answer` for it ("action {id} KEY", "closed {id}
-// REASON"; closed unanswered when empty); gives what it showed up to its end.
-companion_run run_companion(const sandbox_home& account, const std::string& bus_address,
-                            companion_testing::test_service* service, const std::string& answer,
-                            const std::function<void(std::uint32_t)>& while_asked = {}) {
-    std::vector<std::string> environment = account.environment();
-    if (!bus_address.empty())
-        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_address);
-    companion_testing::piped_child companion;
-    start_child(companion, {COMPANION_PROGRAM}, environment);
-    companion_run run;
-    while (service != nullptr) {
-        const std::optional<service_record> record =
-            companion_testing::next_record(*service, companion.output);
-        if (!record)
-            break;
-        if (record->at(0) != "notify")
-            continue;
-        run.shown.push_back(*record);
-        if (run.shown.size() > 1)
-            continue;
-        const std::uint32_t id = static_cast<std::uint32_t>(std::stoul(record->at(1)));
-        if (while_asked)
-            while_asked(id);
-        std::string step = answer.empty() ? "closed {id} 2" : answer;
-        step.replace(step.find("{id}"), 4, std::to_string(id));
-        write_line(service->process, step);
-    }
-    read_to_end(companion);
-    const int status = wait_for_exit(companion);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 // What a case checks after the companion's run, and the session to start it again in.
 struct session_after {
