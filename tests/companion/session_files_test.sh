@@ -10,7 +10,7 @@ unit=$1 entry=$2 program=$3 pages=$4 generator=$5
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 mkdir -p "$copy/man/man1"
-ln -s "$pages/xdg-homeplaces-update.1" "$copy/man/man1/"
+ln -s "$pages/xdg-homeplaces-ask.1" "$copy/man/man1/"
 grep -qx 'ExecStart=.*/xdg-homeplaces-ask' "$unit" || echo "$unit does not run xdg-homeplaces-ask"
 sed "s|^ExecStart=.*|ExecStart=$program|" "$unit" >"$copy/${unit##*/}"
 MANPATH="$copy/man" systemd-analyze verify "$copy/${unit##*/}" 2>&1 ||

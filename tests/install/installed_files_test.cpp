@@ -45,7 +45,8 @@ TEST(InstalledFiles, SystemFilesManualPagesAndCopyrightAreInPlace) {
         man_dir + "/man1/test." + test_man_section,
         man_dir + "/man1/[." + test_man_section,
     };
-    for (const char* page : {"xdg-homeplaces-update.1", "xdg-homeplaces-dir.1", "scripthost.1"})
+    for (const char* page : {"xdg-homeplaces-update.1", "xdg-homeplaces-dir.1",
+                             "xdg-homeplaces-ask.1", "scripthost.1"})
         files.push_back(man_dir + "/man1/" + page);
     for (const char* page : {"homeplaces.dirs.5", "homeplaces.defaults.5", "homeplaces.conf.5"})
         files.push_back(man_dir + "/man5/" + page);

@@ -47,8 +47,8 @@ bool is_form_of(std::string_view language, std::string_view locale) {
 
 // Whether LANGUAGE, which gettext reads before the message locale, may choose a name the
 // message locale does not.
-bool language_may_choose_other_names(std::string_view locale) {
-    const text_list languages = split_colon_list(std::getenv("LANGUAGE"));
+bool language_may_choose_other_names(const char* language_variable, std::string_view locale) {
+    const text_list languages = split_colon_list(language_variable);
     return std::any_of(languages.begin(), languages.end(), [locale](const std::string& language) {
         return !language.empty() && !is_form_of(language, locale);
     });
@@ -56,9 +56,10 @@ bool language_may_choose_other_names(std::string_view locale) {
 
 // The record's line of LANGUAGE, when it may choose other names than the locale; else empty.
 std::string language_line(std::string_view locale) {
-    if (!language_may_choose_other_names(locale))
+    const char* language = std::getenv("LANGUAGE");
+    if (language == nullptr || !language_may_choose_other_names(language, locale))
         return {};
-    return join_text("\nLANGUAGE=", std::getenv("LANGUAGE"));
+    return join_text("\nLANGUAGE=", language);
 }
 
 }  // namespace
