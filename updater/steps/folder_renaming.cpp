@@ -43,7 +43,7 @@ enum class move_kind {
     by_hand,        // the user renamed it already: only the entries follow
     same_folder,    // both names reach the one folder, as on a file system blind to case
     nothing_there,  // no folder to move: reconciliation sees to the entry
-    stays,          // it cannot move; `reason` says why
+    stays,          // it cannot move; `why` says why
 };
 
 // Why a folder stays, with the errno of a system error.
