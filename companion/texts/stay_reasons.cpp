@@ -55,6 +55,10 @@ const char* message_of(stay_reason reason) {
                                 interrupted rename be finished could not be written. */
                              "the renames could not be recorded, so no folder was renamed",
                              LC_MESSAGES);
+        // A default's folder that holds the list's own place is rare enough to go without a
+        // text of its own.
+        case stay_reason::holds_list:
+        case stay_reason::holds_configuration:
         case stay_reason::system_error:
             break;
     }

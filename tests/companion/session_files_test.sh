@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The companion's user unit and autostart entry as the build makes them: systemd-analyze and
-# desktop-file-validate have nothing to say, and the entry stays out of a systemd session.
-# Until the companion's program is built, one of the build's programs stands in for it.
-#   session_files_test.sh UNIT ENTRY STAND_IN MANUAL_PAGES AUTOSTART_GENERATOR
+# desktop-file-validate have nothing to say, and the entry stays out of a systemd session. The
+# unit runs the program as the build made it.
+#   session_files_test.sh UNIT ENTRY PROGRAM MANUAL_PAGES AUTOSTART_GENERATOR
 # Every finding is said; any output fails the test.
 set -u
-unit=$1 entry=$2 stand_in=$3 pages=$4 generator=$5
+unit=$1 entry=$2 program=$3 pages=$4 generator=$5
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 mkdir -p "$copy/man/man1"
-ln -s "$pages/xdg-homeplaces-update.1" "$copy/man/man1/"
+ln -s "$pages/xdg-homeplaces-ask.1" "$copy/man/man1/"
 grep -qx 'ExecStart=.*/xdg-homeplaces-ask' "$unit" || echo "$unit does not run xdg-homeplaces-ask"
-sed "s|^ExecStart=.*|ExecStart=$stand_in|" "$unit" >"$copy/${unit##*/}"
+sed "s|^ExecStart=.*|ExecStart=$program|" "$unit" >"$copy/${unit##*/}"
 MANPATH="$copy/man" systemd-analyze verify "$copy/${unit##*/}" 2>&1 ||
   echo "systemd-analyze verify failed"
 desktop-file-validate "$entry" 2>&1 || echo "desktop-file-validate failed"

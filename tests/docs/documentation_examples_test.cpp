@@ -57,6 +57,7 @@ const document documents[] = {
     {"README", README_FILE, false},
     {"xdg_homeplaces_update_1", pages + "/xdg-homeplaces-update.1", true},
     {"xdg_homeplaces_dir_1", pages + "/xdg-homeplaces-dir.1", true},
+    {"xdg_homeplaces_ask_1", pages + "/xdg-homeplaces-ask.1", true},
     {"test_1", pages + "/" TEST_PAGE, true},
     {"scripthost_1", pages + "/scripthost.1", true},
     {"homeplaces_dirs_5", pages + "/homeplaces.dirs.5", true},
@@ -120,6 +121,7 @@ std::string program_directory(const updater_testing::sandbox_home& sandbox) {
     std::string bin = sandbox.dir / "bin";
     copy_programs(bin, {{"xdg-homeplaces-update", updater_testing::updater_program},
                         {"xdg-homeplaces-dir", updater_testing::dir_query_program},
+                        {"xdg-homeplaces-ask", COMPANION_PROGRAM},
                         {"scripthost", SCRIPTHOST_PROGRAM}});
     for (const char* name : {"test", "["})
         testing_support::write_file(bin + "/" + name,

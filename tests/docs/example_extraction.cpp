@@ -112,8 +112,8 @@ std::optional<std::string> roff_text(std::string_view line) {
     if (line.starts_with('.') || line.starts_with('\''))
         return std::nullopt;
     static const std::vector<std::pair<std::string_view, std::string_view>> named = {
-        {"aq", "'"}, {"rs", "\\"}, {"dq", "\""},     {"ga", "`"},
-        {"ti", "~"}, {"ha", "^"},  {"oq", "\u2018"}, {"cq", "\u2019"}};
+        {"aq", "'"}, {"rs", "\\"},     {"dq", "\""},     {"ga", "`"},     {"ti", "~"},
+        {"ha", "^"}, {"oq", "\u2018"}, {"cq", "\u2019"}, {"->", "\u2192"}};
     std::string text;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] != '\\') {

@@ -21,7 +21,8 @@ bool is_executable_file(const std::string& path) {
 TEST(InstalledFiles, ProgramsAreInPlace) {
     for (const std::string& program :
          {bin_dir + "/xdg-homeplaces-update", bin_dir + "/xdg-homeplaces-dir",
-          bin_dir + "/scripthost", test_dir + "/test", test_dir + "/["}) {
+          bin_dir + "/xdg-homeplaces-ask", bin_dir + "/scripthost", test_dir + "/test",
+          test_dir + "/["}) {
         EXPECT_TRUE(is_executable_file(staged(program))) << program;
     }
     // [ is the same program, not a second copy of it.
@@ -35,14 +36,17 @@ TEST(InstalledFiles, SystemFilesManualPagesAndCopyrightAreInPlace) {
         xdg_config_dir + "/homeplaces.defaults",
         xdg_config_dir + "/homeplaces.conf",
         xdg_config_dir + "/autostart/xdg-homeplaces-update.desktop",
+        xdg_config_dir + "/autostart/xdg-homeplaces-ask.desktop",
         doc_dir + "/LICENSE",
         user_unit_dir + "/xdg-homeplaces-update.service",
+        user_unit_dir + "/xdg-homeplaces-ask.service",
         completions_dir + "/xdg-homeplaces-update",
         completions_dir + "/xdg-homeplaces-dir",
         man_dir + "/man1/test." + test_man_section,
         man_dir + "/man1/[." + test_man_section,
     };
-    for (const char* page : {"xdg-homeplaces-update.1", "xdg-homeplaces-dir.1", "scripthost.1"})
+    for (const char* page : {"xdg-homeplaces-update.1", "xdg-homeplaces-dir.1",
+                             "xdg-homeplaces-ask.1", "scripthost.1"})
         files.push_back(man_dir + "/man1/" + page);
     for (const char* page : {"homeplaces.dirs.5", "homeplaces.defaults.5", "homeplaces.conf.5"})
         files.push_back(man_dir + "/man5/" + page);

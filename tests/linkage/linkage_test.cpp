@@ -28,6 +28,8 @@ struct linkage {
 const linkage programs[] = {
     {"xdg_homeplaces_update", UPDATER_PROGRAM, {}},
     {"xdg_homeplaces_dir", DIR_QUERY_PROGRAM, {}},
+    // The session companion talks to the session bus through sd-bus.
+    {"xdg_homeplaces_ask", COMPANION_PROGRAM, {"libsystemd.so."}},
     {"test", EVALUATOR_PROGRAM, {}},
 #if SCRIPTHOST_PERL_STATIC
     // libperl.a is inside; what remains is what libperl itself links against.

@@ -36,17 +36,6 @@ namespace {
 
 constexpr const char* text_domain = "xdg-homeplaces";
 
-// False when the environment's locale is not installed.
-bool start_up(const char* built_in_catalogue_dir) {
-    const bool locale_installed = std::setlocale(LC_ALL, "") != nullptr;
-    if (auto directory = catalogue_directory(built_in_catalogue_dir)) {
-        bindtextdomain(text_domain, directory->c_str());
-    }
-    bind_textdomain_codeset(text_domain, "UTF-8");
-    textdomain(text_domain);
-    return locale_installed;
-}
-
 // A journal of renamed folders goes once the list written names the folders where they now
 // are; the locale file then records the language the names were made for. False when the
 // locale file was not saved.
@@ -79,6 +68,7 @@ int set_one_assignment(run_state& run) {
     if (step_result failure = read_list_of(run, target))
         return say_run_end(*failure);
     const rename_outcome renames = finish_journal_and_rename(run, target);
+    say_rename_report(renames.report);
     if (std::optional<std::size_t> existing =
             find_assignment(run.current_assignments, *options.set_name)) {
         run.current_assignments.replace_path(*existing, path);
@@ -126,7 +116,9 @@ std::optional<int> ends_without_writing(run_state& run, const list_target& seen)
     return std::nullopt;
 }
 
-int run_steps(run_state& run) {
+}  // namespace
+
+int run_steps(run_state& run, rename_report* renamed) {
     // Before the settings and the defaults, which would be read from there too.
     const list_target seen = look_at_list_target(run);
     if (step_result refused = refuse_shared_place(seen))
@@ -157,6 +149,11 @@ int run_steps(run_state& run) {
         return say_run_end(*failure);
     bool list_was_empty = run.current_assignments.empty();
     const rename_outcome renames = finish_journal_and_rename(run, target);
+    say_rename_report(renames.report);
+    if (renamed != nullptr)
+        *renamed = renames.report;
+    if (!run.options.rename_mode)
+        hint_at_renaming(run, target);
     reconcile_defaults(run, renames.previewed);
     // The list is written after moves even when they changed no entry, so that the journal
     // can go.
@@ -178,7 +175,15 @@ int run_steps(run_state& run) {
     return options.rename_mode && !locale_saved ? 1 : renames.status;
 }
 
-}  // namespace
+bool start_up(const char* built_in_catalogue_dir) {
+    const bool locale_installed = std::setlocale(LC_ALL, "") != nullptr;
+    if (auto directory = catalogue_directory(built_in_catalogue_dir)) {
+        bindtextdomain(text_domain, directory->c_str());
+    }
+    bind_textdomain_codeset(text_domain, "UTF-8");
+    textdomain(text_domain);
+    return locale_installed;
+}
 
 std::optional<std::string> catalogue_directory(const char* built_in) {
     if (is_directory(built_in))

@@ -26,7 +26,6 @@
 #include "steps/reconciliation.h"
 #include "steps/rename_journal.h"
 #include "support/directory_paths.h"
-#include "support/error_text.h"
 #include "support/file_descriptor.h"
 #include "support/holding_folder.h"
 #include "support/home_relative_path.h"
@@ -44,12 +43,18 @@ enum class move_kind {
     by_hand,        // the user renamed it already: only the entries follow
     same_folder,    // both names reach the one folder, as on a file system blind to case
     nothing_there,  // no folder to move: reconciliation sees to the entry
-    stays,          // it cannot move; `reason` says why
+    stays,          // it cannot move; `why` says why
+};
+
+// Why a folder stays, with the errno of a system error.
+struct stay {
+    stay_reason reason = stay_reason::system_error;
+    int error = 0;
 };
 
 struct judgement {
     move_kind kind = move_kind::rename;
-    std::string reason;
+    stay why = {};
 };
 
 // The directories a run keeps its files in: a folder that holds one of them stays where it
@@ -70,14 +75,14 @@ kept_places places_of(const run_state& run, const list_target& target) {
     return places;
 }
 
-// Why the folder must stay for the run's own files; empty when it need not.
-std::string why_kept(const struct stat& folder, const kept_places& places) {
+// Why the folder must stay for the run's own files; nothing when it need not.
+std::optional<stay_reason> why_kept(const struct stat& folder, const kept_places& places) {
     if (places.list_directory.is_open() && holds_directory(folder, places.list_directory.number))
-        return "it holds homeplaces.dirs";
+        return stay_reason::holds_list;
     if (places.config_directory.is_open() &&
         holds_directory(folder, places.config_directory.number))
-        return "it holds the configuration directory";
-    return {};
+        return stay_reason::holds_configuration;
+    return std::nullopt;
 }
 
 struct folder_plan {
@@ -119,17 +124,17 @@ std::optional<dev_t> device_for(std::string path) {
     }
 }
 
-judgement stays_because(std::string reason) {
-    return {move_kind::stays, std::move(reason)};
+judgement stays_because(stay_reason reason, int error = 0) {
+    return {move_kind::stays, {reason, error}};
 }
 
 // Whether the folder at `old_path` can be renamed to `new_path`, as things are now.
 judgement judge_move(const std::string& old_path, const std::string& new_path,
-                     const std::string& new_shown, const kept_places& places) {
+                     const kept_places& places) {
     struct stat old_status {};
     if (lstat(old_path.c_str(), &old_status) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
-            return stays_because(error_text(errno));
+            return stays_because(stay_reason::system_error, errno);
         return {is_directory(new_path) ? move_kind::by_hand : move_kind::nothing_there, {}};
     }
     if (!is_directory(old_path))
@@ -139,38 +144,40 @@ judgement judge_move(const std::string& old_path, const std::string& new_path,
     if (new_exists && same_file(old_status, new_status))
         return {move_kind::same_folder, {}};
     if (old_status.st_uid != geteuid())
-        return stays_because("it belongs to another user");
-    if (std::string kept = why_kept(old_status, places); !kept.empty())
-        return stays_because(std::move(kept));
+        return stays_because(stay_reason::other_owner);
+    if (std::optional<stay_reason> kept = why_kept(old_status, places))
+        return stays_because(*kept);
     if (lies_in(new_path, old_path))
-        return stays_because(new_shown + " lies inside it");
+        return stays_because(stay_reason::new_place_inside);
     if (new_exists && !S_ISDIR(new_status.st_mode))
-        return stays_because(new_shown + " exists and is not a directory");
+        return stays_because(stay_reason::new_name_not_folder);
     if (new_exists && !is_empty_directory(new_path))
-        return stays_because(new_shown + " exists and is not empty");
+        return stays_because(stay_reason::new_name_not_empty);
     std::optional<dev_t> there = device_for(new_exists ? new_path : directory_of(new_path));
     if (there && *there != old_status.st_dev)
-        return stays_because(new_shown + " is on another file system");
+        return stays_because(stay_reason::other_file_system);
     return {};
 }
 
-std::string failure_reason(int error, const std::string& new_shown) {
+stay failure_reason(int error) {
     switch (error) {
         case ENOTEMPTY:
         case EEXIST:
-            return new_shown + " exists and is not empty";
+            return {stay_reason::new_name_not_empty};
         case ENOTDIR:
-            return new_shown + " exists and is not a directory";
+            return {stay_reason::new_name_not_folder};
         case EXDEV:
-            return new_shown + " is on another file system";
+            return {stay_reason::other_file_system};
         default:
-            return error_text(error);
+            return {stay_reason::system_error, error};
     }
 }
 
-void report_stays(std::string_view name, const std::string& old_shown, const std::string& reason) {
-    std::fprintf(stderr, "%s directory stays at %s: %s\n", std::string(name).c_str(),
-                 old_shown.c_str(), reason.c_str());
+// The report's line of a folder, its paths as the list stores them.
+folder_result result_of(folder_fate fate, std::string_view home, const folder_move& move,
+                        stay why = {}) {
+    return {fate,       move.name, shown(home, move.old_path), shown(home, move.new_path),
+            why.reason, why.error};
 }
 
 file_descriptor open_parent(const std::string& path) {
@@ -180,9 +187,8 @@ file_descriptor open_parent(const std::string& path) {
 enum class move_result { moved, already, absent, failed };
 
 // One plain rename, which replaces nothing but an empty directory; the new name's parents are
-// made first. `error` tells why it failed.
-move_result carry_out(const folder_move& move, std::string& reason, const std::string& new_shown,
-                      const kept_places& places) {
+// made first. `why` tells why it failed.
+move_result carry_out(const folder_move& move, stay& why, const kept_places& places) {
     file_descriptor old_parent = open_parent(move.old_path);
     const std::string old_name(base_name(move.old_path));
     struct stat old_status {};
@@ -196,20 +202,22 @@ move_result carry_out(const folder_move& move, std::string& reason, const std::s
     if (lstat(move.new_path.c_str(), &new_status) == 0 && same_file(old_status, new_status))
         return move_result::already;
     if (old_status.st_uid != geteuid()) {
-        reason = "it belongs to another user";
+        why = {stay_reason::other_owner};
         return move_result::failed;
     }
-    if (reason = why_kept(old_status, places); !reason.empty())
+    if (std::optional<stay_reason> kept = why_kept(old_status, places)) {
+        why = {*kept};
         return move_result::failed;
+    }
     if (!create_directory_path(directory_of(move.new_path))) {
-        reason = error_text(errno);
+        why = {stay_reason::system_error, errno};
         return move_result::failed;
     }
     file_descriptor new_parent = open_parent(move.new_path);
     const std::string new_name(base_name(move.new_path));
     if (!new_parent.is_open() ||
         renameat(old_parent.number, old_name.c_str(), new_parent.number, new_name.c_str()) != 0) {
-        reason = failure_reason(errno, new_shown);
+        why = failure_reason(errno);
         return move_result::failed;
     }
     sync_directory(new_parent.number);
@@ -270,31 +278,22 @@ std::vector<std::size_t> reached_through_links(run_state& run, const std::string
     return found;
 }
 
-void report_renamed(const run_state& run, const folder_move& move) {
-    const std::string_view home = run.home;
-    // A preview moves nothing: it says what the run would do.
-    std::printf("%s %s directory from %s to %s\n",
-                run.options.previews() ? "Would rename" : "Renamed", move.name.c_str(),
-                shown(home, move.old_path).c_str(), shown(home, move.new_path).c_str());
-}
-
-// Renames the folder and has the entries follow it; what stays is said, and fails the run.
+// Renames the folder and has the entries follow it; what stays is reported, and fails the run.
 void make_move(run_state& run, const folder_move& move, const kept_places& places,
                rename_outcome& outcome) {
     const std::string& home = run.home;
-    std::string reason;
+    stay why;
     const std::vector<std::size_t> by_links = reached_through_links(run, move.old_path);
-    switch (carry_out(move, reason, shown(home, move.new_path), places)) {
+    std::vector<folder_result>& said = outcome.report.folders;
+    switch (carry_out(move, why, places)) {
         case move_result::moved:
-            report_renamed(run, move);
+            said.push_back(result_of(folder_fate::renamed, home, move));
             follow_move(run, move);
             for (std::size_t i : by_links)
-                std::fprintf(stderr,
-                             "%s stays at %s: it reaches %s through a link, which still names "
-                             "the old folder\n",
-                             std::string(run.current_assignments.name_at(i)).c_str(),
-                             run.current_assignments[i].path_text(),
-                             shown(home, move.old_path).c_str());
+                said.push_back({folder_fate::link_left,
+                                std::string(run.current_assignments.name_at(i)),
+                                run.current_assignments[i].path_text(), shown(home, move.old_path),
+                                stay_reason::reached_through_link});
             break;
         case move_result::already:
             follow_move(run, move);
@@ -302,7 +301,7 @@ void make_move(run_state& run, const folder_move& move, const kept_places& place
         case move_result::absent:
             break;
         case move_result::failed:
-            report_stays(move.name, shown(home, move.old_path), reason);
+            said.push_back(result_of(folder_fate::stayed, home, move, why));
             outcome.status = 1;
             break;
     }
@@ -374,16 +373,8 @@ void place_candidate(const std::string& home, home_directory& home_paths,
         candidate.entry = normal_form(absolute_form(home, *place));
 }
 
-// Says that a folder with another language's name stays beside this language's folder.
-void report_left_over(const std::string& home, const move_candidate& candidate,
-                      const std::string& full) {
-    std::printf("%s stays as it is: %s names %s already; move what it holds by hand\n",
-                shown(home, full).c_str(), std::string(candidate.name).c_str(),
-                shown(home, candidate.fresh).c_str());
-}
-
-// Which folders move where; with `report`, what stays and what is left over is said.
-folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
+// Which folders move where; with a `report`, what stays and what is left over goes into it.
+folder_plan plan_moves(run_state& run, const kept_places& places, rename_report* report) {
     folder_plan plan;
     const std::string& home = run.home;
     std::vector<move_candidate> candidates = defaults_with_entries(run);
@@ -394,7 +385,7 @@ folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
         any_may_carry = any_may_carry || may_carry_another_name(home_paths, candidate);
     }
     // A login whose entries all name this language's folders, or the user's own, stops here.
-    if (!any_may_carry && !report)
+    if (!any_may_carry && report == nullptr)
         return plan;
     // Parents before children.
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -409,7 +400,7 @@ folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
             any_differs || (!candidate.entry.empty() && candidate.fresh != candidate.entry);
     }
     // The catalogues of every language are read only when some folder may carry another's.
-    if (!any_differs && !report)
+    if (!any_differs && report == nullptr)
         return plan;
     std::vector<std::string_view> default_paths;
     default_paths.reserve(candidates.size());
@@ -426,22 +417,24 @@ folder_plan plan_moves(run_state& run, const kept_places& places, bool report) {
         for (const std::string& form : names[k]) {
             const std::string full = normal_form(absolute_form(home, form));
             carries_a_name = carries_a_name || full == entry;
-            if (report && entry == fresh && full != fresh && is_directory(full))
-                report_left_over(home, candidate, full);
+            // A folder of another language's name beside this language's folder stays as it is.
+            if (report != nullptr && entry == fresh && full != fresh && is_directory(full))
+                report->folders.push_back({folder_fate::left_over, std::string(candidate.name),
+                                           shown(home, full), shown(home, fresh),
+                                           stay_reason::new_name_in_use});
         }
         if (entry == fresh || !carries_a_name)
             continue;
         folder_move move{std::string(candidate.name), path_after_moves(plan.moves, entry), fresh};
-        const std::string new_shown = shown(home, move.new_path);
         // Judged as things will be once the folders before it have moved.
         const judgement verdict =
-            judge_move(entry, path_before_moves(plan.moves, move.new_path), new_shown, places);
+            judge_move(entry, path_before_moves(plan.moves, move.new_path), places);
         if (verdict.kind == move_kind::nothing_there)
             continue;
         if (verdict.kind == move_kind::stays) {
             ++plan.stayed;
-            if (report)
-                report_stays(candidate.name, shown(home, move.old_path), verdict.reason);
+            if (report != nullptr)
+                report->folders.push_back(result_of(folder_fate::stayed, home, move, verdict.why));
             continue;
         }
         plan.moves.push_back(std::move(move));
@@ -523,17 +516,20 @@ void finish_journal(run_state& run, const std::vector<folder_move>& moves,
 void rename_folders(run_state& run, const list_target& target, const kept_places& places,
                     rename_outcome& outcome) {
     const std::string& home = run.home;
-    folder_plan plan = plan_moves(run, places, true);
+    rename_report& report = outcome.report;
+    folder_plan plan = plan_moves(run, places, &report);
     if (plan.stayed > 0)
         outcome.status = 1;
     if (plan.moves.empty()) {
-        if (plan.stayed == 0)
-            std::puts("Nothing to rename: the folders have this language's names already");
+        report.nothing_to_rename = plan.stayed == 0;
         return;
     }
     if (!run.options.previews()) {
         if (!write_rename_journal(target, plan.moves)) {
-            std::fputs("Can't save homeplaces.renames; no folder was renamed\n", stderr);
+            for (const folder_move& move : plan.moves)
+                report.folders.push_back(result_of(folder_fate::unrecorded, home, move,
+                                                   {stay_reason::renames_not_recorded}));
+            report.not_recorded = true;
             outcome.status = 1;
             return;
         }
@@ -541,11 +537,8 @@ void rename_folders(run_state& run, const list_target& target, const kept_places
     }
     for (std::size_t k = 0; k < plan.moves.size(); ++k) {
         const folder_move& move = plan.moves[k];
-        const std::string new_shown = shown(home, move.new_path);
         if (plan.kinds[k] == move_kind::by_hand) {
-            std::printf("%s %s directory %s, renamed from %s by hand\n",
-                        run.options.previews() ? "Would adopt" : "Adopted", move.name.c_str(),
-                        new_shown.c_str(), shown(home, move.old_path).c_str());
+            report.folders.push_back(result_of(folder_fate::adopted, home, move));
             follow_move(run, move);
             continue;
         }
@@ -554,7 +547,7 @@ void rename_folders(run_state& run, const list_target& target, const kept_places
             continue;
         }
         if (run.options.previews()) {
-            report_renamed(run, move);
+            report.folders.push_back(result_of(folder_fate::renamed, home, move));
             outcome.previewed.push_back(move);
             follow_move(run, move);
             continue;
@@ -565,21 +558,27 @@ void rename_folders(run_state& run, const list_target& target, const kept_places
 
 }  // namespace
 
-void hint_at_renaming(run_state& run, const list_target& target) {
+std::vector<folder_move> folders_hinted_at(run_state& run, const list_target& target) {
+    std::vector<folder_move> hinted;
     // Without the session's locale the run knows only the untranslated names.
     if (run.options.force_mode || run.options.set_name || !run.locale_installed)
-        return;
+        return hinted;
     // Folders named for the locale the run has now, as the locale file records, need no look
     // into the catalogues at every login.
     if (locale_file_records_current(run.home))
-        return;
-    folder_plan plan = plan_moves(run, places_of(run, target), false);
-    std::string names;
+        return hinted;
+    folder_plan plan = plan_moves(run, places_of(run, target), nullptr);
     for (std::size_t k = 0; k < plan.moves.size(); ++k) {
-        if (plan.kinds[k] != move_kind::rename)
-            continue;
-        names.append(names.empty() ? "" : ", ").append(plan.moves[k].name);
+        if (plan.kinds[k] == move_kind::rename)
+            hinted.push_back(std::move(plan.moves[k]));
     }
+    return hinted;
+}
+
+void hint_at_renaming(run_state& run, const list_target& target) {
+    std::string names;
+    for (const folder_move& move : folders_hinted_at(run, target))
+        names.append(names.empty() ? "" : ", ").append(move.name);
     if (!names.empty())
         std::fprintf(stderr,
                      "The folders of %s have names of another language; "
@@ -589,6 +588,7 @@ void hint_at_renaming(run_state& run, const list_target& target) {
 
 rename_outcome finish_journal_and_rename(run_state& run, const list_target& target) {
     rename_outcome outcome;
+    outcome.report.preview = run.options.previews();
     const rename_journal journal = read_rename_journal(target);
     const bool finishing = journal_to_finish(run, journal);
     if (finishing) {
@@ -599,13 +599,11 @@ rename_outcome finish_journal_and_rename(run_state& run, const list_target& targ
     if (run.options.rename_mode) {
         // A journal left as it is would be lost under a new one.
         if (journal.present && !finishing) {
-            std::fputs("Can't save homeplaces.renames; no folder was renamed\n", stderr);
+            outcome.report.not_recorded = true;
             outcome.status = 1;
         } else {
             rename_folders(run, target, places_of(run, target), outcome);
         }
-    } else {
-        hint_at_renaming(run, target);
     }
     return outcome;
 }

@@ -47,19 +47,26 @@ bool is_form_of(std::string_view language, std::string_view locale) {
 
 // Whether LANGUAGE, which gettext reads before the message locale, may choose a name the
 // message locale does not.
-bool language_may_choose_other_names(std::string_view locale) {
-    const text_list languages = split_colon_list(std::getenv("LANGUAGE"));
+bool language_may_choose_other_names(const char* language_variable, std::string_view locale) {
+    const text_list languages = split_colon_list(language_variable);
     return std::any_of(languages.begin(), languages.end(), [locale](const std::string& language) {
         return !language.empty() && !is_form_of(language, locale);
     });
+}
+
+// The record's line of LANGUAGE, when it may choose other names than the locale; else empty.
+std::string language_line(std::string_view locale) {
+    const char* language = std::getenv("LANGUAGE");
+    if (language == nullptr || !language_may_choose_other_names(language, locale))
+        return {};
+    return join_text("\nLANGUAGE=", language);
 }
 
 }  // namespace
 
 bool locale_file_records_current(std::string_view home) {
     const std::string_view current = current_locale_text();
-    if (language_may_choose_other_names(current))
-        return false;
+    const std::string language = language_line(current);
     const resolved_target place = locale_file_place(home);
     if (!place.resolved() || !place.exists || !has_trusted_owner(place.status))
         return false;
@@ -69,14 +76,19 @@ bool locale_file_records_current(std::string_view home) {
     // A locale name is short: a longer file is no record of one.
     char text[256];
     ssize_t got = read(file.number, text, sizeof text);
-    return got >= 0 && static_cast<std::size_t>(got) < sizeof text &&
-           std::string_view(text, static_cast<std::size_t>(got)) == current;
+    if (got < 0 || static_cast<std::size_t>(got) >= sizeof text)
+        return false;
+    const std::string_view recorded(text, static_cast<std::size_t>(got));
+    // A record of the locale alone says nothing of the names LANGUAGE chooses.
+    return recorded == join_text(current, language);
 }
 
-bool write_locale_file(const run_state& run, const list_lock& lock) {
-    const std::string_view text = current_locale_text();
+bool write_locale_file(const run_state& run, const list_lock& lock, locale_record record) {
+    std::string text(current_locale_text());
+    if (record == locale_record::with_language)
+        text += language_line(text);
     const resolved_target target = locale_file_place(run.home);
-    bool saved = replace_file(target, fresh_locale_file_mode, lock, [text](std::FILE* file) {
+    bool saved = replace_file(target, fresh_locale_file_mode, lock, [&text](std::FILE* file) {
         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
     if (!saved)
