@@ -36,14 +36,14 @@ holds() {
     grep -qxF "$path" <<<"$contents" || fail "$p lacks $path"
   done
 }
-holds xdg-homeplaces /usr/bin/xdg-homeplaces-update /usr/bin/xdg-homeplaces-dir \
+holds xdg-homeplaces /usr/bin/xdg-homeplaces-update /usr/bin/xdg-homeplaces-dir /usr/bin/xdg-homeplaces-ask \
   /etc/xdg/homeplaces.defaults /etc/xdg/homeplaces.conf \
-  /etc/xdg/autostart/xdg-homeplaces-update.desktop \
-  /usr/lib/systemd/user/xdg-homeplaces-update.service \
+  /etc/xdg/autostart/xdg-homeplaces-update.desktop /etc/xdg/autostart/xdg-homeplaces-ask.desktop \
+  /usr/lib/systemd/user/xdg-homeplaces-update.service /usr/lib/systemd/user/xdg-homeplaces-ask.service \
   /usr/share/bash-completion/completions/xdg-homeplaces-update \
   /usr/share/bash-completion/completions/xdg-homeplaces-dir \
   /usr/share/locale/de/LC_MESSAGES/xdg-homeplaces.mo \
-  /usr/share/man/man1/xdg-homeplaces-update.1.gz /usr/share/man/man5/homeplaces.dirs.5.gz \
+  /usr/share/man/man1/xdg-homeplaces-update.1.gz /usr/share/man/man1/xdg-homeplaces-ask.1.gz /usr/share/man/man5/homeplaces.dirs.5.gz \
   /usr/share/doc/xdg-homeplaces/copyright
 holds brindle-test /usr/libexec/brindle/test '/usr/libexec/brindle/[' \
   /usr/share/locale/de/LC_MESSAGES/brindle.mo /usr/share/man/man1/test.1brindle.gz \
@@ -58,11 +58,16 @@ dpkg-deb -c "$(deb brindle-test)" | grep -q 'xdg' && fail "brindle-test holds a 
 
 [ "$(dpkg-deb -f "$(deb xdg-homeplaces)" Version)" = "$3" ] || fail "the version is not $3"
 conffiles=$(dpkg-deb --ctrl-tarfile "$(deb xdg-homeplaces)" | tar -xOf - ./conffiles | sort)
-[ "$conffiles" = "$(printf '%s\n' /etc/xdg/autostart/xdg-homeplaces-update.desktop \
+[ "$conffiles" = "$(printf '%s\n' /etc/xdg/autostart/xdg-homeplaces-ask.desktop \
+  /etc/xdg/autostart/xdg-homeplaces-update.desktop \
   /etc/xdg/homeplaces.conf /etc/xdg/homeplaces.defaults)" ] || fail "conffiles: $conffiles"
 postinst=$(dpkg-deb --ctrl-tarfile "$(deb xdg-homeplaces)" | tar -xOf - ./postinst)
 grep -q "deb-systemd-helper --user enable 'xdg-homeplaces-update.service'" <<<"$postinst" ||
   fail "the user unit is not enabled on installation"
+grep -q "deb-systemd-helper --user enable 'xdg-homeplaces-ask.service'" <<<"$postinst" ||
+  fail "the companion's user unit is not enabled on installation"
+dpkg-deb -f "$(deb xdg-homeplaces)" Depends | grep -q 'libsystemd0' ||
+  fail "xdg-homeplaces does not depend on libsystemd0"
 dpkg-deb -f "$(deb scripthost)" Depends | grep -q 'libperl5' || fail "scripthost does not depend on libperl"
 [ "$(dpkg-deb -f "$(deb scripthost)" Section)" = interpreters ] || fail "scripthost's section"
 # [ is test under its other name, not a second copy.
