@@ -59,6 +59,17 @@ function(brindle_link_settings target)
   endif()
 endfunction()
 
+# The updater's programs carry the C++ runtime's few hundred relative relocations; packed, the
+# loader applies them from a bitmap at start. Where the linker or the C library (2.36) lacks it,
+# the program is linked as the others are.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" BRINDLE_HAS_PACKED_RELOCATIONS)
+function(brindle_pack_relocations target)
+  if(BRINDLE_HAS_PACKED_RELOCATIONS AND NOT BRINDLE_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # A program's compile and link settings and its installation. INSTALL_NAME installs the program
 # under another name than its target's file, DESTINATION in another directory than bindir.
 function(brindle_program target)
