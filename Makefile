@@ -5,8 +5,8 @@ PREFIX  ?= /usr/local
 DESTDIR ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build packages check fuzz memcheck demo bench install uninstall package package-test \
-	update-po clean format format-check tidy
+.PHONY: all build packages check fuzz memcheck demo bench screenshot install uninstall package \
+	package-test update-po clean format format-check tidy
 
 all: build
 
@@ -46,6 +46,13 @@ bench:
 	bash tools/ensure-packages.sh bench
 	$(MAKE) build PRESET=usr
 	bash benchmarks/run.sh build/usr build/bench
+
+# Never part of check: the README's picture of the companion's notification, drawn anew by dunst
+# under Xvfb in a sandbox (doc/notification.png).
+screenshot:
+	bash tools/ensure-packages.sh screenshot
+	$(MAKE) build PRESET=release
+	bash tools/notification-screenshot.sh build/release doc/notification.png
 
 # The prefix is a configure setting: GNUInstallDirs derives sysconfdir from it (/etc for /usr).
 # What was installed is kept in build/installed-files.txt, for uninstall; the tests' own

@@ -24,6 +24,9 @@ packages+=(build-essential make clang libclang-rt-14-dev valgrind dpkg-dev linti
   iproute2 clang-format clang-tidy)
 # `make bench` also needs the micro-benchmark library, the timing tools and strace.
 [ "${1:-}" = bench ] && packages+=(libbenchmark-dev hyperfine time strace)
+# `make screenshot` draws the companion's notification: an X server without a screen, a session
+# bus, a notification server with a font, and ImageMagick to take the picture.
+[ "${1:-}" = screenshot ] && packages+=(xvfb dbus-daemon dbus-bin dunst fonts-dejavu-core imagemagick)
 # The README's list: tools/ensure-packages.sh --list
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${packages[@]}"

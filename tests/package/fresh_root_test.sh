@@ -7,8 +7,9 @@
 #   packages must be the same, bit for bit); on trixie also a simulated cross build's
 #   Build-Depends;
 # - in a root with lintian, autopkgtest and a systemd: the release's lintian, the packages
-#   installed with a new user's session under a user manager and purged (inside_root.sh), and
-#   debian/tests under autopkgtest's null runner.
+#   installed with a new user's graphical sessions under a user manager, with a session bus and
+#   a notification server, and purged (inside_root.sh), and debian/tests under autopkgtest's
+#   null runner.
 # Debian's tools written in Perl run in each root on a scripthost built there against that
 # root's libperl, bound over its /usr/bin/perl in a private mount namespace; mmdebstrap runs
 # on the scripthost of BUILD_DIR. The roots, as made before their first use, are kept in
