@@ -66,10 +66,23 @@ cat >/etc/systemd/user/test-session.target <<'UNIT'
 Description=A desktop session, as the test imitates one
 Requires=graphical-session-pre.target
 After=graphical-session-pre.target
-Wants=dunst.service xdg-desktop-autostart.target
-After=dunst.service
+Wants=test-notifications.service xdg-desktop-autostart.target
+After=test-notifications.service
 BindsTo=graphical-session.target
 Before=graphical-session.target
+UNIT
+# The notification server, up before the graphical session as a desktop's shell that serves
+# notifications is; dunst's own unit, ordered after the graphical session on newer releases,
+# would start beside the companion instead.
+cat >/etc/systemd/user/test-notifications.service <<'UNIT'
+[Unit]
+Description=The desktop's notification server, as the test imitates one
+PartOf=graphical-session.target
+
+[Service]
+Type=dbus
+BusName=org.freedesktop.Notifications
+ExecStart=/usr/bin/dunst
 UNIT
 # What a login's session manager does for the user manager, done by hand: systemd counts as
 # running (this root has no PID 1 of its own), and each manager gets cgroups of its own to
@@ -159,6 +172,12 @@ watch_notifications() {
   [ -s "$log" ] || fail "dbus-monitor on $user's session bus printed nothing"
   echo "$user's session bus ($(as "$user" systemctl --user is-active dbus.socket) socket): watched"
 }
+# session_state USER: what the user manager says of the session's units, after a failure.
+session_state() {
+  as "$1" systemctl --user --no-pager --full status test-notifications.service xdg-homeplaces-update.service \
+    "$companion" || true
+  cat "/tmp/user-manager-$1.log" "/tmp/notifications-$1.log"
+}
 # notify_calls USER: how many Notify calls reached the user's notification service so far.
 notify_calls() { grep -c 'member=Notify$' "/tmp/notifications-$1.log" || true; }
 # property USER UNIT PROPERTY, and show USER PROPERTY for the updater's unit.
@@ -221,7 +240,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ "$(notify_calls neu)" != 0 ] ||
-  { cat /tmp/notifications-neu.log; fail "no Notify call reached the notification server"; }
+  { session_state neu; fail "no Notify call reached the notification server"; }
 # The call and its arguments, up to the next message dbus-monitor shows.
 awk '/member=Notify$/ { shown = 1; print; next } /^(method|signal|error)/ { shown = 0 } shown' \
   /tmp/notifications-neu.log | tee /tmp/notify-call.txt
@@ -262,7 +281,7 @@ for unit in xdg-homeplaces-update.service "$companion"; do
   [ "$(property greeter "$unit" ActiveState)" = inactive ] &&
     [ "$(property greeter "$unit" ConditionResult)" = no ] || fail "$unit ran for a system account"
 done
-echo "notification server for greeter: $(as greeter systemctl --user is-active dunst.service);" \
+echo "notification server for greeter: $(as greeter systemctl --user is-active test-notifications.service);" \
   "Notify calls: $(notify_calls greeter)"
 [ "$(notify_calls greeter)" = 0 ] || fail "a notification was shown to a system account"
 [ -z "$(autostart_units greeter)" ] || fail "an autostart entry became a unit for greeter"
