@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "bus/answer_wait.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
 
 #include "bus/bus_driver.h"
+#include "bus/bus_wait.h"
 
 namespace companion {
 
@@ -16,6 +15,7 @@ struct waiting {
     const std::string& owner;
     std::uint32_t id;
     std::optional<answer> found;
+    bool seen = false;
 };
 
 bool from(sd_bus_message* message, const char* sender) {
@@ -64,15 +64,10 @@ int take_message(sd_bus_message* message, void* data, sd_bus_error* /*error*/) {
         take_service_signal(message, wait);
         if (!wait.found)
             take_owner_change(message, wait);
+        wait.seen = wait.found.has_value();
     }
     sd_bus_message_rewind(message, 1);
     return 0;
-}
-
-std::uint64_t now_usec() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
 }
 
 }  // namespace
@@ -83,44 +78,22 @@ bool listen_for_answers(session_bus& bus, const notification_service& service) {
     return add_match(bus, std::string("type='signal',sender='") + service.owner + "',path='" +
                               notifications_path + "',interface='" + notifications_interface +
                               "'") &&
-           add_match(bus, std::string("type='signal',sender='") + bus_driver_name + "',path='" +
-                              bus_driver_path + "',interface='" + bus_driver_interface +
-                              "',member='NameOwnerChanged',arg0='" + notifications_name + "'");
+           add_match(bus, owner_change_rule(notifications_name));
 }
 
 answer await_answer(session_bus& bus, const notification_service& service, std::uint32_t id,
                     std::uint64_t bound_usec) {
-    if (!is_open(bus))
-        return {answer_kind::bus_lost, {}, 0};
     waiting wait{service.owner, id, std::nullopt};
-    sd_bus_slot* filter = nullptr;
-    if (sd_bus_add_filter(bus.connection, &filter, take_message, &wait) < 0)
-        return {};
-    const std::uint64_t deadline = now_usec() + bound_usec;
-    while (!wait.found) {
-        const int r = sd_bus_process(bus.connection, nullptr);
-        if (wait.found)
+    switch (process_until(bus, take_message, &wait, &wait.seen, bound_usec)) {
+        case wait_end::seen:
             break;
-        if (!is_open(bus)) {
-            wait.found = answer{answer_kind::bus_lost, {}, 0};
-            break;
-        }
-        if (r < 0) {
-            wait.found = answer{};
-            break;
-        }
-        if (r > 0)
-            continue;
-        const std::uint64_t now = now_usec();
-        if (now >= deadline) {
-            wait.found = answer{answer_kind::timed_out, {}, 0};
-            break;
-        }
-        const int waited = sd_bus_wait(bus.connection, deadline - now);
-        if (waited < 0 && waited != -EINTR)
-            wait.found = is_open(bus) ? answer{} : answer{answer_kind::bus_lost, {}, 0};
+        case wait_end::timed_out:
+            return {answer_kind::timed_out, {}, 0};
+        case wait_end::bus_lost:
+            return {answer_kind::bus_lost, {}, 0};
+        case wait_end::failed:
+            return {};
     }
-    sd_bus_slot_unref(filter);
     return *wait.found;
 }
 

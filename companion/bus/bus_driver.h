@@ -3,6 +3,7 @@
 // What the companion asks of the bus itself: who owns a name, a name of its own, and which
 // signals it wants to hear.
 
+#include <cstdint>
 #include <string>
 
 #include "bus/session_bus.h"
@@ -22,6 +23,13 @@ struct name_owner {
 
 // Asks who owns `name` now; a name nobody owns is never started for the question.
 name_owner find_name_owner(session_bus& bus, const char* name);
+
+// Like find_name_owner, but a name nobody owns yet is watched for `bound_usec`: a service
+// started with the session may take its name a moment after the companion looks.
+name_owner await_name_owner(session_bus& bus, const char* name, std::uint64_t bound_usec);
+
+// The rule that has the bus send the changes of `name`'s owner.
+std::string owner_change_rule(const char* name);
 
 enum class claim_state { claimed, held_elsewhere, failed };
 

@@ -7,9 +7,9 @@
 
 namespace companion {
 
-notification_service find_notification_service(session_bus& bus) {
+notification_service find_notification_service(session_bus& bus, std::uint64_t owner_wait_usec) {
     notification_service service;
-    name_owner owner = find_name_owner(bus, notifications_name);
+    name_owner owner = await_name_owner(bus, notifications_name, owner_wait_usec);
     if (owner.state != owner_state::owned) {
         if (owner.state == owner_state::no_owner)
             service.state = service_state::no_owner;

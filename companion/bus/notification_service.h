@@ -3,6 +3,7 @@
 // The desktop's notification service, as it is on the bus now: the connection that owns its
 // name and what that connection says it can show. Every later call goes to that connection.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,9 @@ struct notification_service {
     std::vector<std::string> capabilities;
 };
 
-// Looks for the service's owner and asks it for its capabilities; a service nobody runs is
-// not started.
-notification_service find_notification_service(session_bus& bus);
+// Looks for the service's owner, waiting up to `owner_wait_usec` for one to come, and asks it
+// for its capabilities; a service nobody runs is not started.
+notification_service find_notification_service(session_bus& bus, std::uint64_t owner_wait_usec = 0);
 
 bool has_capability(const notification_service& service, std::string_view capability);
 

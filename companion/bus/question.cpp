@@ -29,7 +29,8 @@ question_outcome outcome_of(answer_kind kind) {
 
 question_result ask(session_bus& bus, const notification& question,
                     std::uint64_t answer_bound_usec) {
-    const notification_service service = find_notification_service(bus);
+    // A server the session starts beside the companion gets a moment to take its name.
+    const notification_service service = find_notification_service(bus, bus.call_bound_usec);
     if (service.state == service_state::no_owner)
         return {question_outcome::no_service, {}};
     if (service.state != service_state::found)

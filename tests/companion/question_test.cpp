@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -372,6 +373,28 @@ TEST_F(QuestionBus, SecondStartWhileAskingShowsNothing) {
     EXPECT_EQ(companion::start_companion_session(test_call_bound_usec).state, session_state::ready);
     EXPECT_EQ(count_of(companion_testing::finish_service(service), "notify"), 0U)
         << "the second start showed a notification";
+}
+
+// A server that the session starts beside the companion may take its name a moment after the
+// companion first looks: it is asked all the same, and nothing has the bus start it.
+TEST_F(QuestionBus, ServiceTakingItsNameJustAfterTheLookIsAsked) {
+    background_companion companion;
+    start_in_background(companion, sample_question(), 10 * minutes, 10'000'000);
+    // Long enough for the companion to have looked and found no owner, well within its wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    companion_testing::test_service service;
+    ASSERT_NO_FATAL_FAILURE(companion_testing::start_test_service(
+        service, bus,
+        {"--capabilities=actions", std::string("--companion=") + companion::companion_bus_name}));
+    std::optional<service_record> shown;
+    while ((shown = companion_testing::next_record(service, companion.ended)) &&
+           shown->at(0) != "notify") {
+    }
+    ASSERT_TRUE(shown.has_value()) << "the service that came a moment late was not asked";
+    ASSERT_NO_FATAL_FAILURE(write_line(service.process, "closed " + shown->at(1) + " 2"));
+    EXPECT_EQ(finish(companion).result.outcome, question_outcome::closed);
+    companion_testing::finish_service(service);
+    EXPECT_FALSE(companion_testing::service_was_started(bus));
 }
 
 // Without a bus to reach, nothing is shown and nothing waits.
