@@ -366,6 +366,21 @@ TEST(SharedPlaces, OnlyTheUsersOwnJournalOfRenamedDefaultFoldersIsCarriedOut) {
     }
 }
 
+// The record that the folders' names are the session's quiets the login's hint only when it is
+// the user's own: another user's says nothing of what the user answered.
+TEST(SharedPlaces, OnlyTheUsersOwnLocaleRecordQuietsTheHint) {
+    german_account sandbox;
+    auto result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    own(sandbox.config("homeplaces.locale"), other_user);
+    result = sandbox.run({});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err,
+              "The folders of MUSIC, DOCUMENTS have names of another language; "
+              "xdg-homeplaces-update --rename moves them to this language's names\n");
+}
+
 TEST(SharedPlaces, RenameWhoseLocaleFileCannotBeSavedFailsAndIsNotMadeAgain) {
     struct locale_case {
         const char* what;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "steps/locale_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,10 +69,12 @@ bool locale_file_records_current(std::string_view home) {
     const std::string_view current = current_locale_text();
     const std::string language = language_line(current);
     const resolved_target place = locale_file_place(home);
-    if (!place.resolved() || !place.exists || !has_trusted_owner(place.status))
+    if (!place.resolved() || !place.exists)
         return false;
     file_descriptor file = open_regular_for_reading_at(place.directory.number, place.name);
-    if (!file.is_open())
+    struct stat status {};
+    // Whose the record is, asked of the file that is read: another user's says nothing.
+    if (!file.is_open() || fstat(file.number, &status) != 0 || !has_trusted_owner(status))
         return false;
     // A locale name is short: a longer file is no record of one.
     char text[256];
