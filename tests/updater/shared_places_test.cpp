@@ -369,6 +369,7 @@ TEST(SharedPlaces, OnlyTheUsersOwnJournalOfRenamedDefaultFoldersIsCarriedOut) {
 // The record that the folders' names are the session's quiets the login's hint only when it is
 // the user's own: another user's says nothing of what the user answered.
 TEST(SharedPlaces, OnlyTheUsersOwnLocaleRecordQuietsTheHint) {
+    SKIP_UNLESS_ROOT("to give the record away");
     german_account sandbox;
     auto result = sandbox.run({});
     EXPECT_EQ(result.exit_status, 0);
